@@ -1,0 +1,13 @@
+# Warning and sanitizer settings for QUORAL's own targets only. Nothing here touches
+# CMAKE_CXX_FLAGS, so JUCE and other dependencies keep their own flags.
+
+add_library(quoral_warnings INTERFACE)
+target_compile_options(quoral_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+    $<$<BOOL:${QUORAL_WARNINGS_AS_ERRORS}>:-Werror>)
+
+add_library(quoral_sanitize INTERFACE)
+if(QUORAL_SANITIZE)
+    target_compile_options(quoral_sanitize INTERFACE -fsanitize=${QUORAL_SANITIZE} -fno-omit-frame-pointer)
+    target_link_options(quoral_sanitize INTERFACE -fsanitize=${QUORAL_SANITIZE})
+endif()
