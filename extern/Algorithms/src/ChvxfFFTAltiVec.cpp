@@ -1,0 +1,142 @@
+#include "ChvxfFFTAltiVec.h"
+
+#include <fftw3.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+// FFTW's planner is not reentrant: every plan creation and destruction of this library holds this
+// lock. Executing a plan needs no lock.
+std::mutex& plannerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// FFTW picks its SIMD codelets by the arrays' alignment when planning; its own allocator gives every
+// instance the same alignment, so every instance of a size runs the same code and yields
+// identical results.
+float* allocateFftwFloats (int count)
+{
+    if (auto* block = fftwf_alloc_real (static_cast<std::size_t> (count)))
+        return block;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+int ChvxfFFTAltiVec::createInstance (ChvxfFFT_If** instance, int blockSize, int zeroPadFactor, int windowType)
+{
+    return createInstanceOf<ChvxfFFTAltiVec> (instance, blockSize, zeroPadFactor, windowType);
+}
+
+int ChvxfFFTAltiVec::destroyInstance (ChvxfFFT_If** instance)
+{
+    return destroyInstanceOf<ChvxfFFTAltiVec> (instance);
+}
+
+void ChvxfFFTAltiVec::makePlannerThreadSafe()
+{
+    static const bool madeSafe = (fftwf_make_planner_thread_safe(), true);
+    (void) madeSafe;
+}
+
+ChvxfFFTAltiVec::ChvxfFFTAltiVec (int fftSizeToUse, int blockSizeToUse, int windowTypeToUse) noexcept
+    : ChvxfFFT_If (fftSizeToUse, blockSizeToUse), windowType (windowTypeToUse)
+{
+}
+
+ChvxfFFTAltiVec::~ChvxfFFTAltiVec()
+{
+    destroySetup();
+    fftwf_free (spectrum);
+    fftwf_free (frame);
+}
+
+void ChvxfFFTAltiVec::init()
+{
+    allocateWindow();
+    log2Size = log2Ceil (fftSize);
+    halfSize = fftSize / 2;
+    frame = allocateFftwFloats (fftSize);
+    spectrum = allocateFftwFloats (fftSize + 2);
+    fillWindow (windowType);
+    createSetup();
+}
+
+int ChvxfFFTAltiVec::createSetup()
+{
+    makePlannerThreadSafe();
+
+    {
+        // Estimated plans: measured plans ran at most a few tenths of a microsecond faster per
+        // transform here, but cost about half a second per size on the first creation and are
+        // chosen by timing, so they differ from run to run (and so do the results' last bits).
+        const std::scoped_lock lock (plannerMutex());
+        auto* complexSpectrum = reinterpret_cast<fftwf_complex*> (spectrum);
+        forwardPlan = fftwf_plan_dft_r2c_1d (fftSize, frame, complexSpectrum, FFTW_ESTIMATE);
+        inversePlan = fftwf_plan_dft_c2r_1d (fftSize, complexSpectrum, frame, FFTW_ESTIMATE);
+    }
+
+    if (forwardPlan == nullptr || inversePlan == nullptr)
+        throw std::bad_alloc();
+
+    return 0;
+}
+
+void ChvxfFFTAltiVec::destroySetup()
+{
+    const std::scoped_lock lock (plannerMutex());
+
+    if (forwardPlan != nullptr)
+        fftwf_destroy_plan (forwardPlan);
+
+    if (inversePlan != nullptr)
+        fftwf_destroy_plan (inversePlan);
+
+    forwardPlan = nullptr;
+    inversePlan = nullptr;
+}
+
+void ChvxfFFTAltiVec::forward (float* out, const float* in)
+{
+    std::memcpy (frame, in, static_cast<std::size_t> (blockSize) * sizeof (float));
+    vectorFunctionTable.clear (frame + blockSize, fftSize - blockSize);
+
+    if (windowType != 0)
+        vectorFunctionTable.multiply (frame, window, blockSize);
+
+    fftwf_execute (forwardPlan);
+
+    // FFTW's plain DFT, interleaved; out gets the real run (with the Nyquist value at N/2) and then
+    // the imaginary parts of bins 1 to N/2 - 1.
+    const float* bins = spectrum;
+    const int half = halfSize;
+
+    for (int k = 0; k <= half; ++k)
+        out[k] = bins[2 * k];
+
+    for (int k = 1; k < half; ++k)
+        out[half + k] = bins[2 * k + 1];
+}
+
+void ChvxfFFTAltiVec::inverse (float* out, const float* in)
+{
+    float* bins = spectrum;
+    const int half = halfSize;
+
+    for (int k = 0; k <= half; ++k)
+        bins[2 * k] = in[k];
+
+    for (int k = 1; k < half; ++k)
+        bins[2 * k + 1] = in[half + k];
+
+    bins[1] = 0.0f;
+    bins[2 * half + 1] = 0.0f;
+
+    // Unnormalised, like the forward transform: N times the frame.
+    fftwf_execute (inversePlan);
+    std::memcpy (out, frame, static_cast<std::size_t> (blockSize) * sizeof (float));
+}

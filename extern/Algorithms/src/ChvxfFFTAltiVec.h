@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ChvxfFFT_If.h"
+
+struct fftwf_plan_s;
+
+/// The FFT class of the accelerated flavour, on FFTW (single precision). Its packed spectrum is the
+/// accelerated order: Re X0 ... Re X(N/2 - 1), X(N/2), Im X1 ... Im X(N/2 - 1).
+/// Plans are made only at creation and destroyed only at destruction, each time under one
+/// process-wide lock shared with every other FFTW planner call of this library; forward and
+/// inverse only execute them. Contract otherwise as `ChvxfFFT_If`.
+class ChvxfFFTAltiVec final : public ChvxfFFT_If
+{
+public:
+    /// The vector-library slots: 0, or `fftErrorUnsupported` for an unsupported size (instance
+    /// null) or, when destroying, for a null instance or one of another class (left alive).
+    /// Creation throws std::bad_alloc when memory runs out or FFTW cannot make a plan, after
+    /// releasing the partial instance.
+    static int createInstance (ChvxfFFT_If** instance, int blockSize, int zeroPadFactor, int windowType);
+    static int destroyInstance (ChvxfFFT_If** instance);
+
+    /// Makes FFTW's planner safe against planner calls from other code in the process (the plug-in
+    /// framework plans its own FFTs with FFTW). Idempotent; the library calls it when it installs
+    /// the accelerated flavour, before other threads run.
+    static void makePlannerThreadSafe();
+
+    ~ChvxfFFTAltiVec() override;
+
+    void forward (float* out, const float* in) override;
+    void inverse (float* out, const float* in) override;
+
+    /// Makes the forward and inverse plans; returns 0. Throws std::bad_alloc when FFTW cannot.
+    int createSetup() override;
+    void destroySetup() override;
+    void init() override;
+
+private:
+    friend class ChvxfFFT_If;
+
+    ChvxfFFTAltiVec (int fftSizeToUse, int blockSizeToUse, int windowTypeToUse) noexcept;
+
+    int log2Size = 0;
+    int halfSize = 0;                    ///< N / 2
+    fftwf_plan_s* forwardPlan = nullptr; ///< frame -> spectrum
+    fftwf_plan_s* inversePlan = nullptr; ///< spectrum -> frame (overwrites spectrum)
+    float* frame = nullptr;              ///< N real samples
+    float* spectrum = nullptr;           ///< N / 2 + 1 interleaved complex bins
+    int windowType = 0;
+};
