@@ -1,0 +1,227 @@
+#include "ParameterHost.h"
+#include "Parameters.h"
+#include "TestHarness.h"
+#include "ValueTreeProperty.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace
+{
+
+enum class Kind
+{
+    floating,
+    boolean,
+    choice
+};
+
+struct ParameterCase
+{
+    const juce::ParameterID* id;
+    const char* name;
+    Kind kind;
+    float defaultValue; // plain: semitones, Hz, percent, the resolution position, 0/1, index
+    const char* label;
+};
+
+// Host order: the processor's parameter index.
+const ParameterCase parameterTable[] = {
+    { &ParameterIds::lowBandShift, "Low Band Shift", Kind::floating, 0.0f, "st" },
+    { &ParameterIds::lowBandOnOff, "Low Band On/Off", Kind::boolean, 1.0f, "" },
+    { &ParameterIds::highBandShift, "High Band Shift", Kind::floating, 0.0f, "st" },
+    { &ParameterIds::highBandOnOff, "High Band On/Off", Kind::boolean, 1.0f, "" },
+    { &ParameterIds::resolution, "Resolution", Kind::floating, 19.99986f, "Hz" },
+    { &ParameterIds::splitFreq, "Split Frequency", Kind::floating, 640.0f, "Hz" },
+    { &ParameterIds::dryWet, "Dry/Wet", Kind::floating, 100.0f, "%" },
+    { &ParameterIds::soloBand, "Solo Band", Kind::choice, 0.0f, "" },
+    { &ParameterIds::bypass, "Bypass", Kind::boolean, 0.0f, "" },
+    { &ParameterIds::carrierEnabled, "Carrier On/Off", Kind::boolean, 0.0f, "" },
+    { &ParameterIds::carrierSource, "Carrier Source", Kind::choice, 0.0f, "" },
+};
+
+float plainValue (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+class ParametersTest : public ::testing::Test
+{
+protected:
+    ParameterHost host;
+};
+
+} // namespace
+
+TEST_F (ParametersTest, ElevenParametersInHostOrderWithNamesTypesAndDefaults)
+{
+    const auto& parameters = host.getParameters();
+    ASSERT_EQ (parameters.size(), static_cast<int> (std::size (parameterTable)));
+
+    for (int index = 0; index < parameters.size(); ++index)
+    {
+        const auto& expected = parameterTable[index];
+        SCOPED_TRACE (expected.id->getParamID().toStdString());
+
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[index]);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_EQ (ranged->getParameterID(), expected.id->getParamID());
+        EXPECT_EQ (ranged->getVersionHint(), 1);
+        EXPECT_EQ (ranged->getName (100), expected.name);
+        EXPECT_EQ (ranged->getLabel(), expected.label);
+        EXPECT_EQ (ranged->getParameterIndex(), index);
+        EXPECT_TRUE (ranged->isAutomatable());
+        EXPECT_FALSE (ranged->isMetaParameter());
+
+        switch (expected.kind)
+        {
+            case Kind::floating: EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (ranged), nullptr); break;
+            case Kind::boolean: EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (ranged), nullptr); break;
+            case Kind::choice: EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (ranged), nullptr); break;
+        }
+
+        EXPECT_NEAR (plainValue (*ranged), expected.defaultValue, 1.0e-4f);
+        EXPECT_NEAR (ranged->convertFrom0to1 (ranged->getDefaultValue()), expected.defaultValue, 1.0e-4f);
+    }
+}
+
+TEST_F (ParametersTest, FloatRangesAreLinearAndContinuous)
+{
+    struct RangeCase
+    {
+        const juce::ParameterID* id;
+        float start, end;
+    };
+
+    const RangeCase cases[] = {
+        { &ParameterIds::lowBandShift, -36.0f, 36.0f },
+        { &ParameterIds::highBandShift, -36.0f, 36.0f },
+        { &ParameterIds::resolution, 1.0f, 100.0f },
+        { &ParameterIds::splitFreq, 20.0f, 20000.0f },
+        { &ParameterIds::dryWet, 0.0f, 100.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id->getParamID().toStdString());
+        const auto& range = host.parameter<juce::AudioParameterFloat> (*c.id).getNormalisableRange();
+        EXPECT_EQ (range.start, c.start);
+        EXPECT_EQ (range.end, c.end);
+        EXPECT_EQ (range.interval, 0.0f);
+        EXPECT_EQ (range.skew, 1.0f);
+        EXPECT_FALSE (range.symmetricSkew);
+    }
+}
+
+TEST_F (ParametersTest, ChoiceListsAndSoloModes)
+{
+    const auto& solo = host.parameter<juce::AudioParameterChoice> (ParameterIds::soloBand);
+    EXPECT_EQ (solo.choices, (juce::StringArray { "None", "Low Band Solo", "High Band Solo" }));
+    EXPECT_EQ (solo.choices[static_cast<int> (SoloMode::lowBand)], "Low Band Solo");
+    EXPECT_EQ (solo.choices[static_cast<int> (SoloMode::highBand)], "High Band Solo");
+
+    auto& carrier = host.parameter<juce::AudioParameterChoice> (ParameterIds::carrierSource);
+    EXPECT_EQ (carrier.choices, (juce::StringArray { "Noise", "Sidechain", "n/a", "n/a", "n/a", "n/a", "n/a" }));
+
+    for (int index = 6; index >= 0; --index)
+    {
+        carrier.setValueNotifyingHost (carrier.convertTo0to1 (static_cast<float> (index)));
+        EXPECT_EQ (carrier.getIndex(), index);
+    }
+}
+
+TEST_F (ParametersTest, FloatValueTexts)
+{
+    struct TextCase
+    {
+        const juce::ParameterID* id;
+        float plain;
+        const char* text;
+    };
+
+    const TextCase cases[] = {
+        { &ParameterIds::dryWet, 99.9f, "99" },
+        { &ParameterIds::dryWet, 100.0f, "100" },
+        { &ParameterIds::dryWet, 0.0f, "0" },
+        { &ParameterIds::splitFreq, 640.0f, "640.0" },
+        { &ParameterIds::lowBandShift, -36.0f, "-36.0" },
+        { &ParameterIds::highBandShift, -12.0f, "-12.0" },
+        { &ParameterIds::resolution, 19.99986f, "20.0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id->getParamID().toStdString() + " at " + std::to_string (c.plain));
+        const auto& parameter = host.parameter<juce::AudioParameterFloat> (*c.id);
+        const juce::AudioProcessorParameter& asHostSeesIt = parameter;
+        EXPECT_EQ (asHostSeesIt.getText (parameter.convertTo0to1 (c.plain), 2), c.text) << "the maximum length is ignored";
+    }
+}
+
+TEST (FloatAttributesTest, WholeNumbersTruncateTowardZero)
+{
+    const auto toText = makeFloatAttributes (0, "%").getStringFromValueFunction();
+
+    EXPECT_EQ (toText (-2.7f, 0), "-2");
+    EXPECT_EQ (toText (-0.5f, 0), "0");
+    EXPECT_EQ (toText (2.7f, 0), "2");
+    EXPECT_FALSE (toText (std::numeric_limits<float>::quiet_NaN(), 0).isEmpty()) << "a NaN is shown, not cast";
+    EXPECT_EQ (makeFloatAttributes (2, "st").getStringFromValueFunction() (1.0f / 3.0f, 0), "0.33");
+}
+
+TEST (ResolutionRangesTest, ResolutionMapsToHz)
+{
+    struct Case
+    {
+        float resolution;
+        float hz;
+        float tolerance;
+    };
+
+    const Case cases[] = {
+        { 1.0f, 160.0f, 1.0e-3f },
+        { 19.99986f, 280.0f, 2.0e-3f },
+        { 20.0f, 280.0f, 2.0e-3f },
+        { 50.0f, 574.43f, 1.0e-2f },
+        { 100.0f, 1200.0f, 1.0e-3f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.resolution);
+        EXPECT_NEAR (resolutionFrequencyRange.convertFrom0to1 (resolutionRange.convertTo0to1 (c.resolution)), c.hz, c.tolerance);
+    }
+
+    EXPECT_EQ (resolutionFrequencyRange.skew, 0.76439f);
+}
+
+TEST_F (ParametersTest, ParameterStateTreeHoldsOneParamChildPerParameter)
+{
+    const auto& state = host.parameters.state;
+    EXPECT_TRUE (state.hasType ("Processor"));
+    EXPECT_EQ (host.parameters.undoManager, nullptr);
+
+    for (const auto& expected : parameterTable)
+    {
+        SCOPED_TRACE (expected.id->getParamID().toStdString());
+        const auto child = state.getChildWithProperty ("id", expected.id->getParamID());
+        ASSERT_TRUE (child.isValid());
+        EXPECT_TRUE (child.hasType ("PARAM"));
+    }
+}
+
+TEST_F (ParametersTest, StatePropertyFollowsAReplacedParameterState)
+{
+    ValueTreeProperty<bool> gate (host.parameters.state, "isSideChainGateEnabled", true);
+
+    juce::ValueTree restored ("Processor");
+    restored.setProperty ("isSideChainGateEnabled", false, nullptr);
+    host.parameters.replaceState (restored);
+
+    EXPECT_FALSE (gate.get());
+
+    host.parameters.replaceState (juce::ValueTree ("Processor"));
+    EXPECT_TRUE (gate.get()) << "a state without the property reads the default";
+}

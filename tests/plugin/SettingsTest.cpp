@@ -1,0 +1,179 @@
+#include "SettingsFileFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using Text = std::optional<juce::String>;
+
+const char* const versionKey = "QUORAL-settings-version";
+const char* const showTooltipsKey = "showTooltips";
+const char* const defaultHeightKey = "defaultHeight";
+
+juce::MemoryBlock fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+using SettingsTest = SettingsFileFixture;
+
+} // namespace
+
+TEST_F (SettingsTest, FileLivesUnderTheHomeFolder)
+{
+    const juce::File expected (juce::String ((home.path() / "halvex" / "QUORAL" / "QUORAL.settings").string()));
+    EXPECT_EQ (settingsFile(), expected);
+}
+
+TEST_F (SettingsTest, WithoutAFileTheVersionAndTooltipsAreWrittenAndDefaultsApply)
+{
+    ASSERT_FALSE (settingsFile().exists());
+
+    const Settings settings;
+
+    EXPECT_TRUE (settingsFile().existsAsFile());
+    EXPECT_EQ (readKey (versionKey), Text ("1"));
+    EXPECT_TRUE (static_cast<bool> (settings.showTooltips.getValue()));
+    EXPECT_TRUE (settings.defaultHeight.getValue().isVoid());
+
+    dispatchPendingMessages();
+    EXPECT_EQ (readKey (showTooltipsKey), Text ("1"));
+    EXPECT_EQ (readKey (defaultHeightKey), std::nullopt);
+}
+
+TEST_F (SettingsTest, StoredValuesAreRead)
+{
+    writeFile ({ { versionKey, 1 }, { showTooltipsKey, 0 }, { defaultHeightKey, 720 } });
+
+    const Settings settings;
+
+    EXPECT_FALSE (static_cast<bool> (settings.showTooltips.getValue()));
+    EXPECT_TRUE (settings.defaultHeight.getValue().isInt());
+    EXPECT_EQ (static_cast<int> (settings.defaultHeight.getValue()), 720);
+
+    dispatchPendingMessages();
+    EXPECT_EQ (readKey (showTooltipsKey), Text ("0"));
+    EXPECT_EQ (readKey (defaultHeightKey), Text ("720"));
+}
+
+TEST_F (SettingsTest, UnusableDefaultHeightMeansNoneAndStaysInTheFile)
+{
+    for (const char* stored : { "0", "-5", "tall" })
+    {
+        SCOPED_TRACE (stored);
+        writeFile ({ { versionKey, 1 }, { defaultHeightKey, stored } });
+
+        {
+            const Settings settings;
+            EXPECT_TRUE (settings.defaultHeight.getValue().isVoid());
+            dispatchPendingMessages();
+        }
+
+        EXPECT_EQ (readKey (defaultHeightKey), Text (stored));
+    }
+}
+
+TEST_F (SettingsTest, KeysAreFoundWhateverTheirLetterCase)
+{
+    writeFile ({ { "quoral-SETTINGS-version", 1 }, { "SHOWTOOLTIPS", 0 }, { "DefaultHEIGHT", 640 } });
+
+    const Settings settings;
+
+    EXPECT_FALSE (static_cast<bool> (settings.showTooltips.getValue()));
+    EXPECT_EQ (static_cast<int> (settings.defaultHeight.getValue()), 640);
+}
+
+TEST_F (SettingsTest, VersionRule)
+{
+    struct Case
+    {
+        int storedVersion;
+        bool isRead;
+    };
+
+    for (const auto& c : { Case { -1, true }, Case { 1, true }, Case { 2, false }, Case { 7, false } })
+    {
+        SCOPED_TRACE (c.storedVersion);
+        writeFile ({ { versionKey, c.storedVersion }, { showTooltipsKey, 0 }, { defaultHeightKey, 700 } });
+        const auto before = fileBytes (settingsFile());
+
+        {
+            Settings settings;
+            EXPECT_EQ (settings.showTooltips.getValue().isVoid(), ! c.isRead);
+            EXPECT_EQ (settings.defaultHeight.getValue().isVoid(), ! c.isRead);
+
+            settings.showTooltips = true;
+            settings.defaultHeight = juce::var();
+            dispatchPendingMessages();
+        }
+
+        if (c.isRead)
+        {
+            EXPECT_EQ (readKey (showTooltipsKey), Text ("1"));
+            EXPECT_EQ (readKey (defaultHeightKey), std::nullopt);
+        }
+        else
+        {
+            EXPECT_EQ (fileBytes (settingsFile()), before) << "a later layout's file is neither read nor changed";
+        }
+    }
+}
+
+TEST_F (SettingsTest, DefaultHeightIsWrittenOrRemoved)
+{
+    Settings settings;
+
+    settings.defaultHeight = 800;
+    dispatchPendingMessages();
+    EXPECT_EQ (readKey (defaultHeightKey), Text ("800"));
+
+    settings.defaultHeight = juce::var();
+    dispatchPendingMessages();
+    EXPECT_EQ (readKey (defaultHeightKey), std::nullopt);
+
+    settings.defaultHeight = 640.5;
+    dispatchPendingMessages();
+    EXPECT_EQ (readKey (defaultHeightKey), std::nullopt) << "only an integer is a height";
+}
+
+TEST_F (SettingsTest, InstancesSideBySideDoNotUndoEachOthersChanges)
+{
+    writeFile ({ { versionKey, 1 }, { showTooltipsKey, 1 }, { defaultHeightKey, 720 } });
+    Settings first;
+    Settings second;
+    dispatchPendingMessages();
+
+    first.defaultHeight = 800;
+    dispatchPendingMessages();
+    second.showTooltips = false;
+    dispatchPendingMessages();
+
+    EXPECT_EQ (readKey (defaultHeightKey), Text ("800"));
+    EXPECT_EQ (readKey (showTooltipsKey), Text ("0"));
+
+    first.defaultHeight = juce::var();
+    dispatchPendingMessages();
+    second.showTooltips = true;
+    dispatchPendingMessages();
+
+    EXPECT_EQ (readKey (defaultHeightKey), std::nullopt) << "a removed key must not come back";
+    EXPECT_EQ (readKey (showTooltipsKey), Text ("1"));
+}
+
+TEST_F (SettingsTest, HandingBackTheValuesReadDoesNotOverwriteAQueuedChange)
+{
+    writeFile ({ { versionKey, 1 }, { showTooltipsKey, 1 }, { defaultHeightKey, 720 } });
+    Settings earlier;
+    dispatchPendingMessages();
+
+    earlier.showTooltips = false;
+    earlier.defaultHeight = juce::var();
+    const Settings later; // reads the file before the earlier instance's changes are written
+    dispatchPendingMessages();
+
+    EXPECT_EQ (readKey (showTooltipsKey), Text ("0"));
+    EXPECT_EQ (readKey (defaultHeightKey), std::nullopt);
+}
