@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Algorithms/FftLibrary/ComplexVector.h"
+#include "Algorithms/FloatArray.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class ChvxfFFT_If;
+
+/// The spectral envelope of one magnitude spectrum, by iterative cepstral smoothing: the log
+/// magnitude spectrum is smoothed by keeping its L lowest cepstral coefficients, raised to the
+/// larger of itself and the smooth curve, and smoothed again until the smooth curve lies no more
+/// than 1.0 (natural-log units) below the raised spectrum anywhere. The envelope is the
+/// exponential of the last smooth curve, so it runs along the spectrum's peaks (its formants)
+/// rather than through its harmonics.
+///
+/// Units: N = fftSize samples per frame; magnitudes in and envelope out are linear, N / 2 + 1
+/// values (bins 0 to N / 2). The resolution is in Hz: a larger value keeps fewer cepstral
+/// coefficients (L = sampleRate x 0.833 / resolution, limited to 1 ... N / 2) and gives a
+/// smoother envelope.
+/// Guarantee, for finite magnitudes: every envelope value is positive, and at bins 0 to N / 2 - 1
+/// at least exp (-1) times the bin's magnitude (magnitudes below 1e-24 counting as 1e-24).
+/// Ownership: owns its arrays and its FFT instance. Instances made with new live in the vector
+/// library's memory. Not copyable.
+/// Threads: prepare() off the audio thread; setResolution() and estimate() on one thread at a
+/// time (the audio thread). The FFT instance belongs to the vector-library flavour installed at
+/// prepare(); the estimator must be prepared again (or destroyed) under that same flavour.
+/// Real-time: estimate() and setResolution() allocate nothing and take no lock; prepare()
+/// allocates.
+class SpectralEnvelopeEstimation
+{
+public:
+    /// Empty; installs the vector library when nothing has yet.
+    SpectralEnvelopeEstimation();
+    virtual ~SpectralEnvelopeEstimation();
+
+    SpectralEnvelopeEstimation (const SpectralEnvelopeEstimation&) = delete;
+    SpectralEnvelopeEstimation& operator= (const SpectralEnvelopeEstimation&) = delete;
+
+    /// Sizes every array for N = fftSize, creates the transform and sets the resolution to 350 Hz.
+    /// Pre: fftSize is a length the FFT library accepts (a power of two, at least 4). Otherwise
+    /// throws std::runtime_error "Cannot prepare, condition violated: ..." and the estimator stays
+    /// unprepared until a later prepare() succeeds. Throws std::bad_alloc when memory runs out.
+    void prepare (int fftSize, float sampleRate);
+
+    /// Sets the lifter for a resolution in Hz: L = sampleRate x 0.833 / resolutionHz truncated,
+    /// at least 1 and at most N / 2; 0 Hz gives N / 2. Range checks are the caller's. Before a
+    /// successful prepare() it changes nothing (prepare() sets 350 Hz).
+    void setResolution (float resolutionHz) noexcept;
+
+    /// Writes the envelope of `magnitudes` to `envelope`. Both hold N / 2 + 1 floats; the last
+    /// magnitude (Nyquist) is not read. The passes repeat until the smooth curve comes within the
+    /// threshold, or the difference stops being a number; each pass costs two transforms of N.
+    /// Pre: a successful prepare(); the two arrays do not overlap the estimator's own.
+    void estimate (const float* magnitudes, float* envelope) noexcept;
+
+    /// L, the number of cepstral coefficients the lifter keeps; 0 before prepare().
+    [[nodiscard]] int getLifterLength() const noexcept { return lifterLength; }
+
+    /// Smoothing passes of the last estimate() (at least 1); 0 before the first.
+    [[nodiscard]] int getLastPassCount() const noexcept { return lastPassCount; }
+
+    /// Passes of every estimate() since construction or resetPassCounts(), for measuring the cost
+    /// on real signals. Counting does not change any result.
+    struct PassCounts
+    {
+        std::uint64_t estimates = 0; ///< estimate() calls
+        std::uint64_t passes = 0;    ///< their passes, summed
+        int mostPasses = 0;          ///< the largest count of a single call
+    };
+
+    [[nodiscard]] PassCounts getPassCounts() const noexcept { return passCounts; }
+    void resetPassCounts() noexcept { passCounts = {}; }
+
+    /// Instances made with new live in the vector library's memory.
+    static void* operator new (std::size_t bytes);
+    static void operator delete (void* pointer) noexcept;
+
+private:
+    void computeLifter() noexcept;
+    void blendTowards (float* run, const float* previousRun) noexcept;
+
+    int fftSize = 0;
+    int lifterLength = 0;
+    float stopThreshold = 0.0f;
+    float sampleRate = 0.0f;
+
+    FloatArray spectrumWork;      ///< N: the packed spectrum of a pass, then the stop test's differences
+    FloatArray logSpectrum;       ///< N: log magnitudes over a full period, raised pass by pass
+    FloatArray smoothLogSpectrum; ///< N: the smooth curve of the latest pass
+    FloatArray lifter;            ///< N / 2 + 1 weights per quefrency
+
+    ComplexVector previousCepstrum; ///< N / 2 + 1: the liftered cepstrum of the previous pass
+    ComplexVector lifterSpectrum;   ///< N / 2 + 1: the lifter as complex values (imaginary parts 0)
+    ComplexVector cepstrum;         ///< N / 2 + 1: the current pass's cepstrum
+
+    ChvxfFFT_If* fft = nullptr; ///< length N, no window
+
+    int lastPassCount = 0;
+    PassCounts passCounts;
+};
