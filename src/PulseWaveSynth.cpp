@@ -1,0 +1,3 @@
+#include "PulseWaveSynth.h"
+
+PulseWaveSynth::~PulseWaveSynth() = default;

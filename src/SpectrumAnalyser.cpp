@@ -1,0 +1,182 @@
+#include "SpectrumAnalyser.h"
+
+#include "Algorithms/VectorOperations.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+/// Whole 2048-sample frame periods in half a second: the averaging then forgets at about the same
+/// speed at every sample rate. Rates that are no positive number count none; absurdly high ones
+/// are capped, so the conversion stays defined.
+std::uint32_t framesInHalfSecondAt (double sampleRate) noexcept
+{
+    const auto frames = 0.5 * sampleRate / static_cast<double> (SpectrumAnalyser::samplesPerFrame);
+
+    if (! (frames >= 1.0))
+        return 0;
+
+    return static_cast<std::uint32_t> (std::min (frames, 1.0e6));
+}
+
+} // namespace
+
+//==============================================================================
+SpectrumAnalyser::FrameFifo::FrameFifo()
+{
+    stagingFrame.resize (frameSize);
+}
+
+void SpectrumAnalyser::FrameFifo::prepare()
+{
+    for (auto& slot : slots)
+        slot.resize (frameSize);
+}
+
+bool SpectrumAnalyser::FrameFifo::push (halvex::VectorView<float const> frameValues) noexcept
+{
+    halvex::copy (stagingFrame, frameValues);
+
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    indices.prepareToWrite (1, start1, size1, start2, size2);
+
+    if (size1 == 0)
+        return false;
+
+    halvex::copy (slots[static_cast<std::size_t> (start1)], stagingFrame);
+    indices.finishedWrite (1);
+    return true;
+}
+
+bool SpectrumAnalyser::FrameFifo::pop (halvex::Vector<float>& frame)
+{
+    if (! (frame.owns && frame.size == frameSize))
+    {
+        frame.resize (frameSize);
+        halvex::clear (frame);
+    }
+
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    indices.prepareToRead (1, start1, size1, start2, size2);
+
+    if (size1 == 0)
+        return false;
+
+    halvex::copy (frame, slots[static_cast<std::size_t> (start1)]);
+    indices.finishedRead (1);
+    return true;
+}
+
+//==============================================================================
+SpectrumAnalyser::SpectrumAnalyser() = default;
+
+void SpectrumAnalyser::prepare (float sampleRate, int maximumBlockSize, int numChannels)
+{
+    fifo.prepare();
+
+    halvex::clear (history());
+    halvex::clear ({ transformBuffer.getWritePointer (0), historySize });
+    halvex::clear ({ average.getWritePointer (0), frameSize });
+
+    const auto rate = static_cast<double> (sampleRate);
+    prepared = PreparedSettings { rate,
+                                  static_cast<std::uint32_t> (std::max (maximumBlockSize, 0)),
+                                  static_cast<std::uint32_t> (std::max (numChannels, 0)) };
+
+    framesInHalfSecond = framesInHalfSecondAt (rate);
+    newFrameWeight = 1.0f / static_cast<float> (framesInHalfSecond + 1);
+}
+
+void SpectrumAnalyser::process (const halvex::AudioBlockView<float>& block) noexcept
+{
+    if (! prepared.has_value() || block.getNumChannels() == 0)
+        return;
+
+    const auto numSamples = block.getNumSamples();
+    auto framesComputed = false;
+    std::size_t position = 0;
+
+    // At least one pass, so that an empty block is one empty chunk like any other.
+    do
+    {
+        const auto length = std::min (historySize, numSamples - position);
+        takeInChunk (block, position, length);
+        position += length;
+        samplesSinceFrame += static_cast<std::uint32_t> (length);
+
+        if (samplesSinceFrame >= samplesPerFrame)
+        {
+            // Not carried over: a frame follows each chunk that brings the count to 2048 or more.
+            samplesSinceFrame = 0;
+            computeFrame();
+            framesComputed = true;
+        }
+    } while (position < numSamples);
+
+    if (framesComputed)
+        fifo.push ({ average.getReadPointer (0), frameSize });
+}
+
+bool SpectrumAnalyser::pop (halvex::Vector<float>& frame)
+{
+    return fifo.pop (frame);
+}
+
+void SpectrumAnalyser::takeInChunk (const halvex::AudioBlockView<float>& block, std::size_t start, std::size_t length) noexcept
+{
+    const auto target = history();
+    const auto keep = historySize - length;
+
+    if (length > 0 && keep > 0)
+        halvex::copy ({ target.data, keep }, { target.data + length, keep });
+
+    const halvex::VectorView<float> newest { target.data + keep, length };
+    const auto chunkOf = [&block, start, length] (std::size_t channel)
+    {
+        return halvex::VectorView<float const> { block.getChannel (channel).data + start, length };
+    };
+
+    halvex::copy (newest, chunkOf (0));
+
+    const auto numChannels = block.getNumChannels();
+
+    if (numChannels < 2)
+        return;
+
+    for (std::size_t channel = 1; channel < numChannels; ++channel)
+        halvex::add (newest, chunkOf (channel));
+
+    halvex::multiply (newest, 1.0f / static_cast<float> (numChannels));
+}
+
+void SpectrumAnalyser::computeFrame() noexcept
+{
+    auto* values = transformBuffer.getWritePointer (0);
+
+    // Only the older half of the history is transformed; the newer half of the buffer is where
+    // the transform writes its complex bins.
+    halvex::copy ({ values, fftSize }, { history().data, fftSize });
+    fft.performRealOnlyForwardTransform (values, false);
+
+    // In place is safe: value k is written after complex bin k / 2, the last one that held it,
+    // has been read.
+    for (std::size_t k = 0; k < fftSize; ++k)
+        values[k] = std::hypot (values[2 * k], values[2 * k + 1]);
+
+    halvex::clear ({ values + fftSize, fftSize });
+
+    const halvex::VectorView<float> magnitudes { values, frameSize };
+    halvex::multiply (magnitudes, 1.0f / static_cast<float> (fftSize));
+
+    const halvex::VectorView<float> averaged { average.getWritePointer (0), frameSize };
+    halvex::multiply (averaged, static_cast<float> (framesInHalfSecond));
+    halvex::add (averaged, magnitudes);
+    halvex::multiply (averaged, newFrameWeight);
+}
+
+halvex::VectorView<float> SpectrumAnalyser::history() noexcept
+{
+    return { historyBuffer.getWritePointer (0), historySize };
+}
