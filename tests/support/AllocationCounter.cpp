@@ -1,0 +1,181 @@
+#include "AllocationCounter.h"
+
+#include "Algorithms/VectorLibrary.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cassert>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+// Plain thread_local values need no dynamic initialisation, so reading them inside an
+// allocation function cannot itself allocate.
+thread_local bool countingOnThisThread = false;
+thread_local std::size_t allocationsOnThisThread = 0;
+thread_local std::size_t locksOnThisThread = 0;
+
+MemoryAllocateHook previousAllocateHook = nullptr;
+
+void noteAllocation() noexcept
+{
+    if (countingOnThisThread)
+        ++allocationsOnThisThread;
+}
+
+void* countingAllocateHook (std::size_t bytes, std::size_t alignment)
+{
+    noteAllocation();
+    return previousAllocateHook (bytes, alignment);
+}
+
+void* tryAllocate (std::size_t bytes) noexcept
+{
+    noteAllocation();
+    return std::malloc (bytes == 0 ? 1 : bytes);
+}
+
+void* tryAllocateAligned (std::size_t bytes, std::align_val_t alignment) noexcept
+{
+    noteAllocation();
+
+    const auto align = static_cast<std::size_t> (alignment);
+    const auto rounded = (bytes + align - 1) / align * align;
+    return std::aligned_alloc (align, rounded == 0 ? align : rounded);
+}
+
+void* allocateOrThrow (std::size_t bytes)
+{
+    if (void* block = tryAllocate (bytes))
+        return block;
+
+    throw std::bad_alloc();
+}
+
+void* allocateAlignedOrThrow (std::size_t bytes, std::align_val_t alignment)
+{
+    if (void* block = tryAllocateAligned (bytes, alignment))
+        return block;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+// The whole test binary allocates through these; they count only while a counter is armed on
+// the calling thread.
+void* operator new (std::size_t bytes) { return allocateOrThrow (bytes); }
+void* operator new[] (std::size_t bytes) { return allocateOrThrow (bytes); }
+void* operator new (std::size_t bytes, const std::nothrow_t&) noexcept { return tryAllocate (bytes); }
+void* operator new[] (std::size_t bytes, const std::nothrow_t&) noexcept { return tryAllocate (bytes); }
+void* operator new (std::size_t bytes, std::align_val_t alignment) { return allocateAlignedOrThrow (bytes, alignment); }
+void* operator new[] (std::size_t bytes, std::align_val_t alignment) { return allocateAlignedOrThrow (bytes, alignment); }
+void* operator new (std::size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept { return tryAllocateAligned (bytes, alignment); }
+void* operator new[] (std::size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept { return tryAllocateAligned (bytes, alignment); }
+
+void operator delete (void* block) noexcept { std::free (block); }
+void operator delete[] (void* block) noexcept { std::free (block); }
+void operator delete (void* block, std::size_t) noexcept { std::free (block); }
+void operator delete[] (void* block, std::size_t) noexcept { std::free (block); }
+void operator delete (void* block, const std::nothrow_t&) noexcept { std::free (block); }
+void operator delete[] (void* block, const std::nothrow_t&) noexcept { std::free (block); }
+void operator delete (void* block, std::align_val_t) noexcept { std::free (block); }
+void operator delete[] (void* block, std::align_val_t) noexcept { std::free (block); }
+void operator delete (void* block, std::size_t, std::align_val_t) noexcept { std::free (block); }
+void operator delete[] (void* block, std::size_t, std::align_val_t) noexcept { std::free (block); }
+void operator delete (void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free (block); }
+void operator delete[] (void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free (block); }
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool replacesLockFunctions = false;
+#else
+constexpr bool replacesLockFunctions = true;
+
+namespace
+{
+/// The lock function that this binary's replacement hides: the C library's, found once by name.
+/// The C library resolves names under its own internal lock, so looking one up never comes back
+/// here.
+template <typename Lockable>
+class NextLockFunction
+{
+public:
+    using Function = int (*) (Lockable*);
+
+    explicit NextLockFunction (const char* nameToFind) noexcept
+        : name (nameToFind)
+    {
+    }
+
+    int operator() (Lockable* lockable) noexcept
+    {
+        if (countingOnThisThread)
+            ++locksOnThisThread;
+
+        auto function = resolved.load (std::memory_order_acquire);
+
+        if (function == nullptr)
+        {
+            function = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+            resolved.store (function, std::memory_order_release);
+        }
+
+        return function (lockable);
+    }
+
+private:
+    const char* name;
+    std::atomic<Function> resolved { nullptr };
+};
+
+NextLockFunction<pthread_mutex_t> nextMutexLock { "pthread_mutex_lock" };
+NextLockFunction<pthread_mutex_t> nextMutexTryLock { "pthread_mutex_trylock" };
+NextLockFunction<pthread_rwlock_t> nextReadLock { "pthread_rwlock_rdlock" };
+NextLockFunction<pthread_rwlock_t> nextWriteLock { "pthread_rwlock_wrlock" };
+} // namespace
+
+// Every lock taken in this binary passes through these, counts while a counter is armed on the
+// calling thread, and then behaves exactly as the C library's own.
+extern "C"
+{
+int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept { return nextMutexLock (mutex); }
+int pthread_mutex_trylock (pthread_mutex_t* mutex) noexcept { return nextMutexTryLock (mutex); }
+int pthread_rwlock_rdlock (pthread_rwlock_t* lock) noexcept { return nextReadLock (lock); }
+int pthread_rwlock_wrlock (pthread_rwlock_t* lock) noexcept { return nextWriteLock (lock); }
+}
+#endif
+
+ScopedAllocationCounter::ScopedAllocationCounter()
+{
+    assert (previousAllocateHook == nullptr);
+    previousAllocateHook = memoryAllocateHook;
+    memoryAllocateHook = countingAllocateHook;
+
+    allocationsOnThisThread = 0;
+    locksOnThisThread = 0;
+    countingOnThisThread = true;
+}
+
+ScopedAllocationCounter::~ScopedAllocationCounter()
+{
+    countingOnThisThread = false;
+    memoryAllocateHook = previousAllocateHook;
+    previousAllocateHook = nullptr;
+}
+
+std::size_t ScopedAllocationCounter::count() const noexcept
+{
+    return allocationsOnThisThread;
+}
+
+std::size_t ScopedAllocationCounter::lockCount() const noexcept
+{
+    return locksOnThisThread;
+}
+
+bool ScopedAllocationCounter::countsLocks() noexcept
+{
+    return replacesLockFunctions;
+}
