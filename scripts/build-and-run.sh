@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds QUORAL in Release and runs the DSP library's benchmarks.
+# Installs the dependencies, builds every plug-in format of QUORAL in Release and installs the LV2
+# and VST3 bundles into the user's plug-in folders, ~/.lv2 and ~/.vst3, where Linux hosts look.
+# With --bench it also builds and runs the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+run_benchmarks=OFF
+for argument in "$@"; do
+  case "$argument" in
+    --bench) run_benchmarks=ON ;;
+    *) echo "usage: $0 [--bench]" >&2; exit 2 ;;
+  esac
+done
 
 ./scripts/install-dependencies.sh
 
@@ -9,11 +19,30 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DQUORAL_BUILD_TESTS=OFF -DQUORAL_BUILD_BENCH=ON "${launcher[@]}"
+      -DQUORAL_BUILD_TESTS=OFF -DQUORAL_BUILD_BENCH="$run_benchmarks" \
+      -DQUORAL_LV2_INSTALL_DIR="$HOME/.lv2" -DQUORAL_VST3_INSTALL_DIR="$HOME/.vst3" "${launcher[@]}"
 cmake --build build/release
 
-for bench in build/release/bench/*_bench; do
-  [ -x "$bench" ] || continue
-  echo "== $(basename "$bench")"
-  "$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-done
+# A bundle left by an earlier install could keep files this build no longer makes.
+rm -rf "$HOME/.lv2/QUORAL.lv2" "$HOME/.vst3/QUORAL.vst3"
+cmake --install build/release --component lv2
+cmake --install build/release --component vst3
+
+if [ "$run_benchmarks" = ON ]; then
+  for bench in build/release/bench/*_bench; do
+    [ -x "$bench" ] || continue
+    echo "== $(basename "$bench")"
+    "$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+  done
+fi
+
+standalone="$(pwd)/build/release/src/Quoral_artefacts/Release/Standalone/QUORAL"
+cat <<EOF
+
+QUORAL is installed:
+  LV2:  $HOME/.lv2/QUORAL.lv2
+  VST3: $HOME/.vst3/QUORAL.vst3
+Rescan plug-ins in your host to find it. To start the Standalone application (audio and MIDI
+settings under its Options button):
+  $standalone
+EOF

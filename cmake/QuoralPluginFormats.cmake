@@ -1,0 +1,46 @@
+# What the plug-in formats need beyond JUCE's own build steps: a complete LV2 description and
+# install rules for the LV2 and VST3 bundles.
+#
+# `cmake --install <build folder>` puts the bundles under the install prefix, in the folders that
+# Linux hosts search (lib/lv2 and lib/vst3); the two cache paths below move them, for example to
+# a user's ~/.lv2 and ~/.vst3. Components: `lv2` and `vst3`.
+
+set(QUORAL_LV2_INSTALL_DIR "lib/lv2" CACHE PATH
+    "Folder that receives QUORAL.lv2 on install (relative to the install prefix, or absolute)")
+set(QUORAL_VST3_INSTALL_DIR "lib/vst3" CACHE PATH
+    "Folder that receives QUORAL.vst3 on install (relative to the install prefix, or absolute)")
+
+# In the cache, so that every directory (the tests too) sees it.
+set(QUORAL_MARK_LV2_SIDECHAIN_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/MarkLv2SideChain.cmake" CACHE INTERNAL
+    "The script that completes the LV2 description")
+
+# Adds the format steps to the wrappers that juce_add_plugin made for `shared_code_target`.
+function(quoral_add_plugin_format_steps shared_code_target)
+    set(lv2_target ${shared_code_target}_LV2)
+    set(vst3_target ${shared_code_target}_VST3)
+
+    if(TARGET ${lv2_target})
+        # POST_BUILD commands run in the order they were added, so this runs after JUCE's helper
+        # has written the bundle's description, on every link of the LV2 target.
+        add_custom_command(TARGET ${lv2_target} POST_BUILD
+            COMMAND "${CMAKE_COMMAND}"
+                "-Dbundle=$<TARGET_FILE_DIR:${lv2_target}>"
+                -P "${QUORAL_MARK_LV2_SIDECHAIN_SCRIPT}"
+            COMMENT "Marking the side-chain inputs in the LV2 description"
+            VERBATIM)
+
+        install(DIRECTORY "$<TARGET_FILE_DIR:${lv2_target}>"
+            DESTINATION "${QUORAL_LV2_INSTALL_DIR}"
+            COMPONENT lv2
+            USE_SOURCE_PERMISSIONS)
+    endif()
+
+    if(TARGET ${vst3_target})
+        get_target_property(vst3_bundle ${vst3_target} JUCE_PLUGIN_ARTEFACT_FILE)
+
+        install(DIRECTORY "${vst3_bundle}"
+            DESTINATION "${QUORAL_VST3_INSTALL_DIR}"
+            COMPONENT vst3
+            USE_SOURCE_PERMISSIONS)
+    endif()
+endfunction()

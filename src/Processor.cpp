@@ -1,0 +1,486 @@
+#include "Processor.h"
+
+#include "PulseWaveSound.h"
+#include "PulseWaveVoice.h"
+#include "TooltipTable.h"
+
+#include "Algorithms/CopyAudioBlock.h"
+#include "Algorithms/VectorOperations.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr int numVoices = 16;
+
+// Time constants of the sidechain level follower: after attackSeconds of a constant louder input
+// it has covered 95 % of the step; after releaseSeconds of silence it has fallen to 5 %.
+constexpr float attackSeconds = 0.01f;
+constexpr float releaseSeconds = 0.15f;
+constexpr float logOfSettlingLevel = -2.9957323f; // ln 0.05
+
+// The carrier counts as absent while its strongest bin stays at or below this. With the gate
+// preference on, the higher threshold keeps an unconnected sidechain from producing noise.
+constexpr float gateThresholdWithGate = 1e-8f;
+constexpr float gateThresholdWithoutGate = 1e-10f;
+
+constexpr int noiseSource = 0;
+constexpr int sidechainSource = 1;
+
+/// "1.0.1+" and the commit the build was configured from.
+juce::String productVersionText()
+{
+    return juce::String ("1.0.1+") + QUORAL_BUILD_ID;
+}
+
+/// `count` channels of `block` from `first` on, `numSamples` long.
+halvex::AudioBlockView<float> channelRange (const halvex::AudioBlock<float>& block, std::size_t first, std::size_t count, std::size_t numSamples) noexcept
+{
+    return { { block.channels.data + first, count }, numSamples };
+}
+
+/// Non-finite samples would spread through the analyser's running average and the engine's
+/// overlap-add and stay there; they become silence before either sees them.
+void replaceNonFiniteSamples (halvex::AudioBlockView<float> block) noexcept
+{
+    for (std::size_t channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        const auto samples = block.getChannel (channel);
+
+        for (std::size_t i = 0; i < samples.size; ++i)
+            samples.data[i] = std::isfinite (samples.data[i]) ? samples.data[i] : 0.0f;
+    }
+}
+
+} // namespace
+
+//==============================================================================
+Processor::Processor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Main", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Main", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)),
+      model (nullptr),
+      shifter (std::make_unique<SpectralShifter>()),
+      midiActivityUpdater ([this] (bool hasActivity) { writeMidiInputActivity (hasActivity); }),
+      parameters (createParametersValueTree (*this)),
+      tuningFrequency (parameters.state, StateIds::tuningFrequency, 440.0f, &Processor::clampTuningFrequency),
+      isBandLinkEnabled (parameters.state, StateIds::isBandLinkEnabled, true),
+      isSideChainGateEnabled (parameters.state, StateIds::isSideChainGateEnabled, true),
+      presetIndexProperty (parameters.state, StateIds::presetIndexProperty, std::nullopt),
+      presetModificationProperty (parameters.state, StateIds::presetModificationProperty, false),
+      sampleRateTooLowNotifier ([this] { writeSampleRateTooLow(); })
+{
+    synth.addSound (new PulseWaveSound());
+
+    for (int voice = 0; voice < numVoices; ++voice)
+        synth.addVoice (new PulseWaveVoice());
+
+    parameters.state.setProperty ("productVersion", productVersionText(), nullptr);
+    parameters.state.setProperty (StateIds::chunkVersion, 1, nullptr);
+
+    const auto find = [this]<typename ParameterType> (ParameterType*& pointer, const juce::ParameterID& id)
+    {
+        pointer = dynamic_cast<ParameterType*> (parameters.getParameter (id.getParamID()));
+        jassert (pointer != nullptr);
+    };
+
+    find (lowBandShift, ParameterIds::lowBandShift);
+    find (lowBandOnOff, ParameterIds::lowBandOnOff);
+    find (highBandShift, ParameterIds::highBandShift);
+    find (highBandOnOff, ParameterIds::highBandOnOff);
+    find (resolution, ParameterIds::resolution);
+    find (splitFreq, ParameterIds::splitFreq);
+    find (dryWet, ParameterIds::dryWet);
+    find (soloBand, ParameterIds::soloBand);
+    find (bypass, ParameterIds::bypass);
+    find (carrierEnabled, ParameterIds::carrierEnabled);
+    find (carrierSource, ParameterIds::carrierSource);
+
+    addListener (this);
+}
+
+Processor::~Processor()
+{
+    removeListener (this);
+}
+
+//==============================================================================
+const juce::String Processor::getName() const
+{
+    return "QUORAL 1.0.1";
+}
+
+double Processor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool Processor::acceptsMidi() const
+{
+    return true;
+}
+
+bool Processor::producesMidi() const
+{
+    return false;
+}
+
+juce::AudioProcessorParameter* Processor::getBypassParameter() const
+{
+    return bypass;
+}
+
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool Processor::hasEditor() const
+{
+    return true;
+}
+
+int Processor::getNumPrograms()
+{
+    return 1;
+}
+
+int Processor::getCurrentProgram()
+{
+    return 0;
+}
+
+void Processor::setCurrentProgram (int)
+{
+}
+
+const juce::String Processor::getProgramName (int)
+{
+    return {};
+}
+
+void Processor::changeProgramName (int, const juce::String&)
+{
+}
+
+void Processor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::MemoryOutputStream stream (destData, false);
+    parameters.copyState().writeToStream (stream);
+}
+
+void Processor::setStateInformation (const void*, int)
+{
+}
+
+bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // The engine shifts two channels; a wider main bus would pass its other channels through
+    // unprocessed and a frame early.
+    const auto mainInput = layouts.getMainInputChannelSet();
+    const auto numChannels = mainInput.size();
+
+    return mainInput == layouts.getMainOutputChannelSet() && (numChannels == 1 || numChannels == 2);
+}
+
+void Processor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&)
+{
+}
+
+void Processor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+{
+}
+
+//==============================================================================
+float Processor::clampTuningFrequency (float frequencyHz) noexcept
+{
+    if (frequencyHz < 420.0f)
+        return 420.0f;
+
+    if (frequencyHz > 460.0f)
+        return 460.0f;
+
+    return frequencyHz;
+}
+
+void Processor::writeSampleRateTooLow()
+{
+    parameters.state.getPropertyAsValue (StateIds::sampleRateTooLow, nullptr)
+        .setValue (isSampleRateTooLow.load (std::memory_order_acquire));
+}
+
+void Processor::writeMidiInputActivity (bool hasActivity)
+{
+    parameters.state.getPropertyAsValue (StateIds::hasMidiInputActivity, nullptr).setValue (hasActivity);
+}
+
+//==============================================================================
+void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // With a maximum of 0 the engine could process nothing and would report a latency one hop
+    // short of the one it has once it can; a host that announces no size gets blocks cut to ours.
+    const int maximumBlockSize = maximumExpectedSamplesPerBlock > 0 ? maximumExpectedSamplesPerBlock : fallbackMaximumBlockSize;
+
+    if (sampleRate != preparedSampleRate || maximumBlockSize != preparedBlockSize)
+        releaseResources();
+
+    const bool isTooLow = ! (std::isfinite (sampleRate) && sampleRate >= minimumSampleRate);
+    isSampleRateTooLow.store (isTooLow, std::memory_order_release);
+    sampleRateTooLowNotifier.triggerAsyncUpdate();
+
+    if (isTooLow)
+        return;
+
+    try
+    {
+        prepareEverything (sampleRate, maximumBlockSize);
+    }
+    catch (...)
+    {
+        // An exception would end the host. Unprepared, every block comes back silent until the
+        // host prepares again.
+        releaseResources();
+    }
+}
+
+void Processor::prepareEverything (double sampleRate, int maximumBlockSize)
+{
+    const auto numSamples = static_cast<std::size_t> (maximumBlockSize);
+
+    engineInput.resize (SpectralShifter::numMainChannels + SpectralShifter::numSideChannels, numSamples);
+    engineOutput.resize (SpectralShifter::numMainChannels + SpectralShifter::numSideChannels, numSamples);
+
+    // The carrier channels are not written while the carrier is off, but the engine keeps their
+    // history: they must hold silence, not whatever the allocation held.
+    halvex::clear (engineInput.storage);
+    halvex::clear (engineOutput.storage);
+
+    shifter->prepare (numSamples, sampleRate);
+    setLatencySamples (static_cast<int> (shifter->getLatencySamples()));
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    preparedSampleRate = sampleRate;
+    preparedBlockSize = maximumBlockSize;
+
+    const auto numMainChannels = getNumInputBusChannels (0);
+    inputAnalyser.prepare (static_cast<float> (sampleRate), maximumBlockSize, numMainChannels);
+    outputAnalyser.prepare (static_cast<float> (sampleRate), maximumBlockSize, numMainChannels);
+
+    const auto numSidechainChannels = static_cast<std::size_t> (getNumInputBusChannels (1));
+    sidechainEnvelopes.assign (numSidechainChannels, 0.0f);
+    sidechainPeaks.assign (numSidechainChannels, 0.0f);
+
+    const float exponentPerSecond = logOfSettlingLevel / static_cast<float> (sampleRate);
+    sidechainAttack = 1.0f - std::exp (exponentPerSecond / attackSeconds);
+    sidechainRelease = std::exp (exponentPerSecond / releaseSeconds);
+
+    samplesToMute = static_cast<std::uint64_t> (getLatencySamples());
+}
+
+void Processor::releaseResources()
+{
+    preparedSampleRate = 0.0;
+    preparedBlockSize = 0;
+    engineInput.resize (0, 0);
+    engineOutput.resize (0, 0);
+    shifter->release();
+}
+
+//==============================================================================
+void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (isSampleRateTooLow.load (std::memory_order_acquire) || preparedBlockSize <= 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    try
+    {
+        // Hosts without a render-size limit may send more than they announced: the work buffers
+        // hold preparedBlockSize samples, so longer blocks go through in pieces.
+        const auto numSamples = static_cast<std::size_t> (buffer.getNumSamples());
+        const auto maximumChunk = static_cast<std::size_t> (preparedBlockSize);
+        std::size_t start = 0;
+
+        do
+        {
+            const auto length = std::min (maximumChunk, numSamples - start);
+            processChunk (buffer, start, length);
+            start += length;
+        } while (start < numSamples);
+    }
+    catch (...)
+    {
+        // An exception would end the host; this block is lost instead.
+        buffer.clear();
+    }
+}
+
+void Processor::processChunk (juce::AudioBuffer<float>& buffer, std::size_t startSample, std::size_t numSamplesInBuffer)
+{
+    const auto mainBus = getInputBusView (buffer, 0, startSample, numSamplesInBuffer);
+
+    // Without main channels there is nothing to process.
+    const std::size_t numSamples = mainBus.getNumChannels() == 0 ? 0 : numSamplesInBuffer;
+    const auto sidechainBus = getInputBusView (buffer, 1, startSample, numSamples);
+
+    const auto mainInput = channelRange (engineInput, 0, SpectralShifter::numMainChannels, numSamples);
+    halvex::copyAudioBlock (mainInput, mainBus);
+    replaceNonFiniteSamples (mainInput);
+    inputAnalyser.process (mainInput);
+
+    followSidechainLevel (sidechainBus);
+
+    const bool isCarrierOn = carrierEnabled->get();
+    const int requestedSource = carrierSource->getIndex();
+    // The unused choices ("n/a") play noise, like the first one.
+    const int source = requestedSource == sidechainSource ? sidechainSource : noiseSource;
+    const auto currentCarrier = isCarrierOn ? std::optional<int> (source) : std::nullopt;
+
+    const auto tuning = static_cast<double> (tuningFrequency.get());
+
+    // Every voice is a PulseWaveVoice: the constructor adds no other kind.
+    for (int index = 0; index < synth.getNumVoices(); ++index)
+        static_cast<PulseWaveVoice*> (synth.getVoice (index))->setTuningFrequency (tuning);
+
+    if (currentCarrier != lastCarrier)
+    {
+        synth.allNotesOff (0, false);
+        lastCarrier = currentCarrier;
+    }
+
+    if (isCarrierOn)
+        writeCarrier (source, sidechainBus, numSamples);
+
+    fillEngineParameters (isCarrierOn);
+
+    const auto numEngineChannels = SpectralShifter::numMainChannels + SpectralShifter::numSideChannels;
+    shifter->process (channelRange (engineInput, 0, numEngineChannels, numSamples),
+                      channelRange (engineOutput, 0, numEngineChannels, numSamples));
+
+    if (samplesToMute > 0)
+    {
+        const auto numToMute = std::min (samplesToMute, static_cast<std::uint64_t> (numSamples));
+
+        for (std::size_t channel = 0; channel < numEngineChannels; ++channel)
+            halvex::clear ({ engineOutput.getChannel (channel).data, static_cast<std::size_t> (numToMute) });
+
+        samplesToMute -= numToMute;
+    }
+
+    const auto mainOutput = channelRange (engineOutput, 0, SpectralShifter::numMainChannels, numSamples);
+    outputAnalyser.process (mainOutput);
+    halvex::copyAudioBlock (mainBus, mainOutput);
+}
+
+void Processor::followSidechainLevel (halvex::AudioBlockView<float const> sidechain) noexcept
+{
+    const auto numFollowed = std::min (sidechain.getNumChannels(), sidechainEnvelopes.size());
+
+    for (std::size_t channel = 0; channel < numFollowed; ++channel)
+    {
+        const auto samples = sidechain.getChannel (channel);
+        float envelope = sidechainEnvelopes[channel];
+        float peak = 0.0f;
+
+        for (std::size_t i = 0; i < samples.size; ++i)
+        {
+            // A non-finite sample would hold the meter at infinity for good.
+            const float magnitude = std::isfinite (samples.data[i]) ? std::abs (samples.data[i]) : 0.0f;
+
+            if (magnitude > envelope)
+                envelope = sidechainAttack * magnitude + (1.0f - sidechainAttack) * envelope;
+            else
+                envelope = std::max (envelope * sidechainRelease, magnitude);
+
+            peak = std::max (peak, envelope);
+        }
+
+        sidechainEnvelopes[channel] = envelope;
+        sidechainPeaks[channel] = peak;
+    }
+
+    const auto loudest = std::max_element (sidechainPeaks.begin(), sidechainPeaks.end());
+    sidechainLevel.store (loudest == sidechainPeaks.end() ? 0.0f : *loudest, std::memory_order_relaxed);
+}
+
+void Processor::writeCarrier (int source, halvex::AudioBlockView<float const> sidechain, std::size_t numSamples)
+{
+    const auto carrier = channelRange (engineInput, SpectralShifter::numMainChannels, SpectralShifter::numSideChannels, numSamples);
+
+    if (source == sidechainSource)
+    {
+        halvex::copyAudioBlock (carrier, sidechain);
+        replaceNonFiniteSamples (carrier);
+        return;
+    }
+
+    // Seeded from the clock for every block, so the noise never repeats.
+    juce::Random random;
+    const auto left = carrier.getChannel (0);
+
+    for (std::size_t i = 0; i < left.size; ++i)
+        left.data[i] = random.nextFloat() - 0.5f;
+
+    halvex::copy (carrier.getChannel (1), left);
+}
+
+void Processor::fillEngineParameters (bool isCarrierOn) noexcept
+{
+    const int solo = soloBand->getIndex();
+    const bool isLowSoloed = solo == static_cast<int> (SoloMode::lowBand);
+    const bool isHighSoloed = solo == static_cast<int> (SoloMode::highBand);
+
+    auto& settings = shifter->parameters;
+
+    // A soloed band plays alone: the other one is silenced rather than passed through, even when
+    // it is switched off.
+    settings.lowShift = lowBandShift->get();
+    settings.lowGain = isHighSoloed ? 0.0f : 1.0f;
+    settings.lowBandOff = isHighSoloed ? false : ! lowBandOnOff->get();
+    settings.highShift = highBandShift->get();
+    settings.highGain = isLowSoloed ? 0.0f : 1.0f;
+    settings.highBandOff = isLowSoloed ? false : ! highBandOnOff->get();
+    settings.resolution = resolutionFrequencyRange.convertFrom0to1 (resolutionRange.convertTo0to1 (resolution->get()));
+    settings.splitFrequency = splitFreq->get();
+    // The engine keeps running while bypassed, so the input comes back with the same latency.
+    settings.wet = bypass->get() ? 0.0f : dryWet->getNormalisableRange().convertTo0to1 (dryWet->get());
+    settings.carrierEnabled = isCarrierOn;
+    settings.gateThreshold = isSideChainGateEnabled.get() ? gateThresholdWithGate : gateThresholdWithoutGate;
+}
+
+halvex::AudioBlockView<float> Processor::getInputBusView (juce::AudioBuffer<float>& buffer, int busIndex, std::size_t startSample, std::size_t numSamples) const noexcept
+{
+    const int numBusChannels = getNumInputBusChannels (busIndex);
+
+    if (numBusChannels == 0)
+        return {};
+
+    const int firstChannel = getChannelIndexInProcessBlockBuffer (true, busIndex, 0);
+    const int numChannels = std::min (numBusChannels, buffer.getNumChannels() - firstChannel);
+
+    if (numChannels <= 0)
+        return {};
+
+    return { { buffer.getArrayOfWritePointers() + firstChannel, static_cast<std::size_t> (numChannels) }, numSamples, startSample };
+}
+
+int Processor::getNumInputBusChannels (int busIndex) const noexcept
+{
+    const auto* bus = getBus (true, busIndex);
+    return bus == nullptr ? 0 : bus->getNumberOfChannels();
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    // Before the processor exists, so that everything it or its editor translates finds the table.
+    installTooltipTable();
+    return new Processor();
+}

@@ -1,0 +1,230 @@
+#pragma once
+
+#include "AsyncCallback.h"
+#include "AsyncChangeUpdater.h"
+#include "Model.h"
+#include "Parameters.h"
+#include "PulseWaveSynth.h"
+#include "QuoralShifter.h"
+#include "SpectrumAnalyser.h"
+#include "ValueTreeProperty.h"
+
+#include "Algorithms/AudioBlock.h"
+#include "Algorithms/AudioBlockView.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+/// Identifiers of the processor's own properties in the per-instance state tree (the root of the
+/// parameter state, type "Processor"), and of the editor's child tree in it. Inline, so that
+/// statics of other files that include this header are initialised after them.
+struct StateIds
+{
+    static inline const juce::Identifier chunkVersion { "chunkVersion" };
+    static inline const juce::Identifier tuningFrequency { "tuningFrequency" };
+    static inline const juce::Identifier isBandLinkEnabled { "isBandLinkEnabled" };
+    static inline const juce::Identifier hasMidiInputActivity { "hasMidiInputActivity" };
+    static inline const juce::Identifier sampleRateTooLow { "sampleRateTooLow" };
+    static inline const juce::Identifier editor { "EDITOR" };
+    static inline const juce::Identifier isSideChainGateEnabled { "isSideChainGateEnabled" };
+    static inline const juce::Identifier presetIndexProperty { "presetIndexProperty" };
+    static inline const juce::Identifier presetModificationProperty { "presetModificationProperty" };
+};
+
+/// The plug-in object of one instance: buses, parameters, state properties, the shifting engine
+/// with its carriers, the sidechain level follower and the two spectrum analysers.
+///
+/// Buses: input "Main" (stereo), output "Main" (stereo) and input "Sidechain" (stereo), all
+/// active by default. The main input and output must have the same layout, mono or stereo; the
+/// sidechain may have any layout or be disabled. Processing is in place: the main input's
+/// channels come back processed, one frame late (getLatencySamples(): 1024, 2048 or 4096 by
+/// sample rate); the sidechain channels are read only.
+///
+/// Below 11025 Hz the processor prepares nothing and outputs silence, and the state property
+/// "sampleRateTooLow" becomes true on the message thread (the editor then shows a warning).
+///
+/// Failures never reach the host: a preparation that throws leaves the processor loaded and
+/// silent until the next successful preparation; a block whose processing throws comes back
+/// silent; a block longer than the prepared maximum is processed in pieces of at most that size;
+/// a block that arrives while nothing is prepared comes back silent.
+///
+/// Threads: construction, destruction, state and editor on the message thread; prepareToPlay
+/// and releaseResources on the host's preparing thread, never while processBlock runs;
+/// processBlock on the host's audio thread. The audio thread reads parameters and the state
+/// caches without locks and writes `sidechainLevel` and the analysers' queues.
+/// Real-time: processBlock allocates nothing and takes no lock of its own (the voice bank's
+/// lock, taken when its voices are tuned, is the only one).
+class Processor : public juce::AudioProcessor,
+                  public juce::AudioProcessorListener
+{
+public:
+    using SoloMode = ::SoloMode;
+
+    /// Reads the global settings file (through `model`) and builds everything unprepared.
+    Processor();
+    ~Processor() override;
+
+    Processor (const Processor&) = delete;
+    Processor& operator= (const Processor&) = delete;
+
+    /// "QUORAL 1.0.1".
+    const juce::String getName() const override;
+
+    /// [preparing thread] Sizes the work buffers for blocks of up to `maximumExpectedSamplesPerBlock`
+    /// samples (a size of 0 or less counts as `fallbackMaximumBlockSize`), prepares the engine,
+    /// reports its latency, prepares the analysers and the sidechain level follower. Below
+    /// 11025 Hz (or at a rate that is no finite number) it prepares nothing and the processor
+    /// goes silent. Allocates; never throws (see the class comment).
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+
+    /// [preparing thread] Frees the work buffers and the engine's storage; blocks are silent
+    /// until the next preparation.
+    void releaseResources() override;
+
+    /// [audio thread] Processes the main bus in place (see the class comment). The MIDI buffer is
+    /// neither read nor changed. Never throws.
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    /// The "bypass" parameter: a host's own bypass switch drives the soft bypass, which keeps
+    /// the engine running so the input comes back with the same latency.
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    /// The framework's generic editor, one control per parameter.
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    /// One unnamed program that cannot be changed.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    /// [message thread] Writes the state tree as a binary value-tree stream.
+    void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /// Ignores the bytes: restoring waits for a reader that cannot be made to hang or crash by
+    /// a damaged or hostile chunk (the framework's stream reader trusts the counts it reads).
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /// Main input equal to the main output, mono or stereo; any sidechain layout.
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void audioProcessorChanged (juce::AudioProcessor* processor, const juce::AudioProcessorListener::ChangeDetails& details) override;
+    void audioProcessorParameterChanged (juce::AudioProcessor* processor, int parameterIndex, float newValue) override;
+
+    /// The transform of "tuningFrequency": clamps to 420..460 Hz; a NaN passes through.
+    [[nodiscard]] static float clampTuningFrequency (float frequencyHz) noexcept;
+
+    /// [message thread] Copies the too-low flag into the state property "sampleRateTooLow".
+    void writeSampleRateTooLow();
+
+    /// [message thread] Sets the state property "hasMidiInputActivity".
+    void writeMidiInputActivity (bool hasActivity);
+
+    /// For tests: the settings that the last processed block handed to the engine. Read it only
+    /// while no block is being processed.
+    [[nodiscard]] const SpectralShifter::Parameters& getLastEngineParameters() const noexcept { return shifter->parameters; }
+
+    /// The maximum block size assumed when the host announces none (0 or less).
+    static constexpr int fallbackMaximumBlockSize = 512;
+
+    /// Rates strictly below this (Hz) are too low: the processor mutes its output.
+    static constexpr double minimumSampleRate = 11025.0;
+
+    //==============================================================================
+    // Members, in construction order.
+
+    /// The UI model tree "MODEL" with the global settings.
+    Model model;
+
+private:
+    std::unique_ptr<SpectralShifter> shifter;
+
+    // Dormant: nothing posts to it; kept so that a future MIDI display has its property.
+    AsyncChangeUpdater<bool> midiActivityUpdater;
+
+    // Tuned and silenced every block, never rendered.
+    PulseWaveSynth synth;
+
+    // The carrier source of the previous block (0 noise, 1 sidechain); empty while it was off.
+    std::optional<int> lastCarrier;
+
+    // Output samples still to be cleared after a preparation: the engine's start-up transient.
+    std::uint64_t samplesToMute = 0;
+
+    // Of the last completed preparation; a block size of 0 means nothing is prepared.
+    double preparedSampleRate = 0.0;
+    int preparedBlockSize = 0;
+
+public:
+    /// The eleven parameters; its tree is the per-instance state.
+    juce::AudioProcessorValueTreeState parameters;
+
+    /// The parameters by identifier; not owned. Read lock-free by the audio thread.
+    juce::AudioParameterFloat* lowBandShift = nullptr;
+    juce::AudioParameterBool* lowBandOnOff = nullptr;
+    juce::AudioParameterFloat* highBandShift = nullptr;
+    juce::AudioParameterBool* highBandOnOff = nullptr;
+    juce::AudioParameterFloat* resolution = nullptr;
+    juce::AudioParameterFloat* splitFreq = nullptr;
+    juce::AudioParameterFloat* dryWet = nullptr;
+    juce::AudioParameterChoice* soloBand = nullptr;
+    juce::AudioParameterBool* bypass = nullptr;
+    juce::AudioParameterBool* carrierEnabled = nullptr;
+    juce::AudioParameterChoice* carrierSource = nullptr;
+
+    /// Typed state properties on the root of `parameters.state`.
+    ValueTreeProperty<float> tuningFrequency;
+    ValueTreeProperty<bool> isBandLinkEnabled;
+    ValueTreeProperty<bool> isSideChainGateEnabled;
+    ValueTreeProperty<std::optional<unsigned long>> presetIndexProperty;
+    ValueTreeProperty<bool> presetModificationProperty;
+
+private:
+    // Four channels x the prepared maximum block: main 0-1, carrier 2-3.
+    halvex::AudioBlock<float> engineInput;
+    halvex::AudioBlock<float> engineOutput;
+
+    // Per sidechain channel: the peak of the current block and the follower's state.
+    std::vector<float> sidechainPeaks;
+    std::vector<float> sidechainEnvelopes;
+    float sidechainAttack = 0.0f;
+    float sidechainRelease = 1.0f;
+
+public:
+    /// Linear amplitude of the sidechain (0 with none), for the editor's meter. One writer (the
+    /// audio thread, once per block), any reader; relaxed loads and stores.
+    std::atomic<float> sidechainLevel { 0.0f };
+    static_assert (std::atomic<float>::is_always_lock_free);
+
+    /// Spectra of the main input before the engine and of the engine's output.
+    SpectrumAnalyser inputAnalyser;
+    SpectrumAnalyser outputAnalyser;
+
+private:
+    // Stored with release order by prepareToPlay, loaded with acquire order by its readers.
+    std::atomic<bool> isSampleRateTooLow { false };
+    halvex::AsyncCallback sampleRateTooLowNotifier;
+
+    //==============================================================================
+    void prepareEverything (double sampleRate, int maximumBlockSize);
+    void processChunk (juce::AudioBuffer<float>& buffer, std::size_t startSample, std::size_t numSamples);
+    void followSidechainLevel (halvex::AudioBlockView<float const> sidechain) noexcept;
+    void writeCarrier (int source, halvex::AudioBlockView<float const> sidechain, std::size_t numSamples);
+    void fillEngineParameters (bool isCarrierOn) noexcept;
+    [[nodiscard]] halvex::AudioBlockView<float> getInputBusView (juce::AudioBuffer<float>& buffer, int busIndex, std::size_t startSample, std::size_t numSamples) const noexcept;
+    [[nodiscard]] int getNumInputBusChannels (int busIndex) const noexcept;
+
+    JUCE_LEAK_DETECTOR (Processor)
+};
