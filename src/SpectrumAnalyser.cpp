@@ -77,6 +77,7 @@ void SpectrumAnalyser::prepare (float sampleRate, int maximumBlockSize, int numC
     fifo.prepare();
 
     halvex::clear (history());
+    historyWriteIndex = 0;
     halvex::clear ({ transformBuffer.getWritePointer (0), historySize });
     halvex::clear ({ average.getWritePointer (0), frameSize });
 
@@ -126,29 +127,34 @@ bool SpectrumAnalyser::pop (halvex::Vector<float>& frame)
 
 void SpectrumAnalyser::takeInChunk (const halvex::AudioBlockView<float>& block, std::size_t start, std::size_t length) noexcept
 {
-    const auto target = history();
-    const auto keep = historySize - length;
-
-    if (length > 0 && keep > 0)
-        halvex::copy ({ target.data, keep }, { target.data + length, keep });
-
-    const halvex::VectorView<float> newest { target.data + keep, length };
-    const auto chunkOf = [&block, start, length] (std::size_t channel)
-    {
-        return halvex::VectorView<float const> { block.getChannel (channel).data + start, length };
-    };
-
-    halvex::copy (newest, chunkOf (0));
-
+    // The history is a ring (oldest sample at `historyWriteIndex`), so taking in a short block
+    // writes only the block instead of moving the whole 8192-sample history.
+    const auto ring = history();
+    const auto firstRun = std::min (length, historySize - historyWriteIndex);
     const auto numChannels = block.getNumChannels();
 
-    if (numChannels < 2)
-        return;
+    const auto takeIn = [&] (halvex::VectorView<float> target, std::size_t offsetInChunk)
+    {
+        const auto chunkOf = [&] (std::size_t channel)
+        {
+            return halvex::VectorView<float const> { block.getChannel (channel).data + start + offsetInChunk, target.size };
+        };
 
-    for (std::size_t channel = 1; channel < numChannels; ++channel)
-        halvex::add (newest, chunkOf (channel));
+        halvex::copy (target, chunkOf (0));
 
-    halvex::multiply (newest, 1.0f / static_cast<float> (numChannels));
+        if (numChannels < 2)
+            return;
+
+        for (std::size_t channel = 1; channel < numChannels; ++channel)
+            halvex::add (target, chunkOf (channel));
+
+        halvex::multiply (target, 1.0f / static_cast<float> (numChannels));
+    };
+
+    takeIn ({ ring.data + historyWriteIndex, firstRun }, 0);
+    takeIn ({ ring.data, length - firstRun }, firstRun);
+
+    historyWriteIndex = (historyWriteIndex + length) % historySize;
 }
 
 void SpectrumAnalyser::computeFrame() noexcept
@@ -156,14 +162,24 @@ void SpectrumAnalyser::computeFrame() noexcept
     auto* values = transformBuffer.getWritePointer (0);
 
     // Only the older half of the history is transformed; the newer half of the buffer is where
-    // the transform writes its complex bins.
-    halvex::copy ({ values, fftSize }, { history().data, fftSize });
+    // the transform writes its complex bins. The older half starts at the ring's oldest sample.
+    const auto ring = history();
+    const auto firstRun = std::min (fftSize, historySize - historyWriteIndex);
+    halvex::copy ({ values, firstRun }, { ring.data + historyWriteIndex, firstRun });
+    halvex::copy ({ values + firstRun, fftSize - firstRun }, { ring.data, fftSize - firstRun });
     fft.performRealOnlyForwardTransform (values, false);
 
     // In place is safe: value k is written after complex bin k / 2, the last one that held it,
     // has been read.
+    // The square root of the sum of squares in double precision, rounded once, gives what
+    // std::hypot gives for float parts (no overflow, no underflow) and vectorises; the library
+    // call did not, and was the analyser's largest cost.
     for (std::size_t k = 0; k < fftSize; ++k)
-        values[k] = std::hypot (values[2 * k], values[2 * k + 1]);
+    {
+        const auto re = static_cast<double> (values[2 * k]);
+        const auto im = static_cast<double> (values[2 * k + 1]);
+        values[k] = static_cast<float> (std::sqrt (re * re + im * im));
+    }
 
     halvex::clear ({ values + fftSize, fftSize });
 

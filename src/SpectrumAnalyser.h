@@ -111,6 +111,7 @@ private:
     juce::dsp::FFT fft { fftOrder };
     std::uint32_t samplesSinceFrame = 0;
     juce::AudioBuffer<float> historyBuffer { 1, static_cast<int> (historySize) };
+    std::size_t historyWriteIndex = 0; ///< ring position of the oldest sample, where the next one goes
     juce::AudioBuffer<float> transformBuffer { 1, static_cast<int> (historySize) };
     juce::AudioBuffer<float> average { 1, static_cast<int> (frameSize) };
     FrameFifo fifo;
