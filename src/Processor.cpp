@@ -1,5 +1,7 @@
 #include "Processor.h"
 
+#include "BoundedValueTreeReader.h"
+#include "ProcessorState.h"
 #include "PulseWaveSound.h"
 #include "PulseWaveVoice.h"
 #include "TooltipTable.h"
@@ -168,12 +170,15 @@ void Processor::changeProgramName (int, const juce::String&)
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::MemoryOutputStream stream (destData, false);
-    parameters.copyState().writeToStream (stream);
+    const ProcessingSuspension::Scope suspension (stateSuspension);
+    storeProcessorState (parameters, destData);
 }
 
-void Processor::setStateInformation (const void*, int)
+void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const ProcessingSuspension::Scope suspension (stateSuspension);
+    const auto numBytes = sizeInBytes > 0 ? static_cast<std::size_t> (sizeInBytes) : std::size_t { 0 };
+    loadProcessorState (parameters, BoundedValueTreeReader::read (data, numBytes));
 }
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -192,6 +197,7 @@ void Processor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioP
 
 void Processor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
 {
+    presetModifiedMarker.parameterChanged();
 }
 
 //==============================================================================

@@ -4,6 +4,8 @@
 #include "AsyncChangeUpdater.h"
 #include "Model.h"
 #include "Parameters.h"
+#include "PresetModifiedMarker.h"
+#include "ProcessingSuspension.h"
 #include "PulseWaveSynth.h"
 #include "QuoralShifter.h"
 #include "SpectrumAnalyser.h"
@@ -54,7 +56,8 @@ struct StateIds
 /// silent; a block longer than the prepared maximum is processed in pieces of at most that size;
 /// a block that arrives while nothing is prepared comes back silent.
 ///
-/// Threads: construction, destruction, state and editor on the message thread; prepareToPlay
+/// Threads: construction, destruction and editor on the message thread; the state calls on any
+/// thread (they touch the tree on the message thread and wait for it); prepareToPlay
 /// and releaseResources on the host's preparing thread, never while processBlock runs;
 /// processBlock on the host's audio thread. The audio thread reads parameters and the state
 /// caches without locks and writes `sidechainLevel` and the analysers' queues.
@@ -110,11 +113,14 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
-    /// [message thread] Writes the state tree as a binary value-tree stream.
+    /// [any thread] Writes the state tree as a binary value-tree stream (`storeProcessorState`),
+    /// with processing suspended meanwhile. When the message loop has stopped, `destData` comes
+    /// back empty.
     void getStateInformation (juce::MemoryBlock& destData) override;
 
-    /// Ignores the bytes: restoring waits for a reader that cannot be made to hang or crash by
-    /// a damaged or hostile chunk (the framework's stream reader trusts the counts it reads).
+    /// [any thread] Reads the bytes with `BoundedValueTreeReader` and applies the tree
+    /// (`loadProcessorState`), with processing suspended meanwhile. Bytes that are not a
+    /// well-formed state of this chunk version change nothing.
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     /// Main input equal to the main output, mono or stereo; any sidechain layout.
@@ -216,6 +222,12 @@ private:
     // Stored with release order by prepareToPlay, loaded with acquire order by its readers.
     std::atomic<bool> isSampleRateTooLow { false };
     halvex::AsyncCallback sampleRateTooLowNotifier;
+
+    // Keeps overlapping state calls from leaving processing suspended.
+    ProcessingSuspension stateSuspension { *this };
+
+    // Marks an applied factory preset as modified at the first parameter change.
+    PresetModifiedMarker presetModifiedMarker { parameters, presetIndexProperty, presetModificationProperty };
 
     //==============================================================================
     void prepareEverything (double sampleRate, int maximumBlockSize);

@@ -104,7 +104,9 @@ class NextLockFunction
 public:
     using Function = int (*) (Lockable*);
 
-    explicit NextLockFunction (const char* nameToFind) noexcept
+    // Constant-initialised, so that locks taken by other files' static initialisers, which may run
+    // before this file's, already find the name.
+    explicit constexpr NextLockFunction (const char* nameToFind) noexcept
         : name (nameToFind)
     {
     }
@@ -130,10 +132,10 @@ private:
     std::atomic<Function> resolved { nullptr };
 };
 
-NextLockFunction<pthread_mutex_t> nextMutexLock { "pthread_mutex_lock" };
-NextLockFunction<pthread_mutex_t> nextMutexTryLock { "pthread_mutex_trylock" };
-NextLockFunction<pthread_rwlock_t> nextReadLock { "pthread_rwlock_rdlock" };
-NextLockFunction<pthread_rwlock_t> nextWriteLock { "pthread_rwlock_wrlock" };
+constinit NextLockFunction<pthread_mutex_t> nextMutexLock { "pthread_mutex_lock" };
+constinit NextLockFunction<pthread_mutex_t> nextMutexTryLock { "pthread_mutex_trylock" };
+constinit NextLockFunction<pthread_rwlock_t> nextReadLock { "pthread_rwlock_rdlock" };
+constinit NextLockFunction<pthread_rwlock_t> nextWriteLock { "pthread_rwlock_wrlock" };
 } // namespace
 
 // Every lock taken in this binary passes through these, counts while a counter is armed on the
