@@ -1,3 +1,4 @@
+#include "ConditionFailure.h"
 #include "FlavourTestSupport.h"
 
 #include "Algorithms/AudioBlock.h"
@@ -82,52 +83,9 @@ struct ExpectedFailure
     int line;
 };
 
-struct FailureMessage
-{
-    std::string verb;
-    std::string condition;
-    std::string file;
-    std::string line;
-};
-
-// Every refusal has the form
-//   <verb>, condition violated: "<condition>" (in file <path of Fft.cpp>, line <line>)
-std::optional<FailureMessage> parseFailure (const std::string& message)
-{
-    const std::string afterVerb = ", condition violated: \"";
-    const std::string afterCondition = "\" (in file ";
-    const std::string afterFile = ", line ";
-
-    const auto conditionStart = message.find (afterVerb);
-    const auto fileStart = message.find (afterCondition);
-    const auto lineStart = message.rfind (afterFile);
-
-    if (conditionStart == std::string::npos || fileStart == std::string::npos || lineStart == std::string::npos
-        || conditionStart > fileStart || fileStart > lineStart || ! message.ends_with (")"))
-        return std::nullopt;
-
-    return FailureMessage { message.substr (0, conditionStart),
-                            message.substr (conditionStart + afterVerb.size(), fileStart - conditionStart - afterVerb.size()),
-                            message.substr (fileStart + afterCondition.size(), lineStart - fileStart - afterCondition.size()),
-                            message.substr (lineStart + afterFile.size(), message.size() - 1 - lineStart - afterFile.size()) };
-}
-
 void expectFailure (const std::function<void()>& call, const ExpectedFailure& expected)
 {
-    try
-    {
-        call();
-        ADD_FAILURE() << "no exception; expected line " << expected.line;
-    }
-    catch (const std::runtime_error& error)
-    {
-        const auto parts = parseFailure (error.what());
-        ASSERT_TRUE (parts.has_value()) << error.what();
-        EXPECT_EQ (parts->verb, expected.verb);
-        EXPECT_EQ (parts->condition, expected.condition);
-        EXPECT_TRUE (parts->file.ends_with ("Fft.cpp")) << parts->file;
-        EXPECT_EQ (parts->line, std::to_string (expected.line));
-    }
+    expectConditionFailure (call, { expected.verb, expected.condition, "Fft.cpp", expected.line });
 }
 
 TEST_P (FftTest, PrepareRefusesUnusableParameters)
