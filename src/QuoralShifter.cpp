@@ -61,14 +61,15 @@ void SpectralShifter::prepare (std::uint64_t maximumBlockSize, double sampleRate
     clearSpectra (inputSpectrum);
     clearSpectra (outputSpectrum);
 
-    hopping.prepare (frameSize, hopSize, numChannels);
-    overlapAdd.prepare (frameSize, hopSize, numChannels, hannWindow, hannWindow);
+    // Output channels 2 and 3 are zeros unless the full-work reference resynthesises them (from
+    // spectra that are zeros too): by default nothing overlap-adds there.
+    numResynthesisedChannels = doesFullWork ? numChannels : numMainChannels;
 
-    // By default the side channels of the resynthesised frame are never written, and the
-    // overlap-add reads them as they are: zeros, so those output channels come out as zeros.
+    hopping.prepare (frameSize, hopSize, numChannels);
+    overlapAdd.prepare (frameSize, hopSize, numResynthesisedChannels, hannWindow, hannWindow);
+
     windowedFrame.resize (numChannels, frameSize);
-    resynthesisedFrame.resize (numChannels, frameSize);
-    halvex::clear (resynthesisedFrame.storage);
+    resynthesisedFrame.resize (numResynthesisedChannels, frameSize);
 
     analysisWindow.resize (frameSize);
     hannWindow (analysisWindow);
@@ -108,7 +109,6 @@ void SpectralShifter::processHop (halvex::AudioBlockView<float const> inputHop, 
 
     // The record cannot change during process(), so this is the setting the core runs with.
     const std::size_t numAnalysedChannels = doesFullWork || parameters.carrierEnabled ? numChannels : numMainChannels;
-    const std::size_t numResynthesisedChannels = doesFullWork ? numChannels : numMainChannels;
 
     for (std::size_t channel = 0; channel < numAnalysedChannels; ++channel)
         halvex::multiply (windowedFrame.getChannel (channel), analysisWindow);
@@ -117,12 +117,12 @@ void SpectralShifter::processHop (halvex::AudioBlockView<float const> inputHop, 
 
     core.process (inputSpectrum, outputSpectrum);
 
-    // Frames of channels not resynthesised stay as prepare() cleared them, so their overlap-add
-    // yields zeros.
-    fft.inverse (channelRange (outputSpectrum, 0, numResynthesisedChannels),
-                 channelRange<float> (resynthesisedFrame, 0, numResynthesisedChannels));
+    fft.inverse (channelRange (outputSpectrum, 0, numResynthesisedChannels), resynthesisedFrame);
+    overlapAdd.process (resynthesisedFrame, channelRange (outputHop, 0, numResynthesisedChannels));
 
-    overlapAdd.process (resynthesisedFrame, outputHop);
+    // What the overlap-add of zero frames would give.
+    for (std::size_t channel = numResynthesisedChannels; channel < outputHop.getNumChannels(); ++channel)
+        halvex::clear (outputHop.getChannel (channel));
 
     // Until a whole frame has passed, the overlap-add divides by a sum of fewer window products
     // than steady state; near a frame's edge that sum is tiny, and dividing processed (no longer

@@ -108,7 +108,8 @@ public:
     /// A reference path for tests: when set, every hop transforms, resynthesises and overlap-adds
     /// all four channels, as if every output channel were read. By default the engine skips work
     /// whose result nothing reads (the carrier's transform while the carrier is off, and the
-    /// resynthesis of channels 2 and 3); every output sample is the same either way.
+    /// resynthesis and overlap-add of channels 2 and 3); every output sample is the same either
+    /// way. Takes effect at the next prepare().
     void setFullWorkReference (bool shouldDoFullWork) noexcept { doesFullWork = shouldDoFullWork; }
 
 private:
@@ -138,4 +139,7 @@ private:
     std::size_t startUpHopsToSilence = 0;
 
     bool doesFullWork = false;
+
+    /// Output channels that are resynthesised and overlap-added; the others are cleared.
+    std::size_t numResynthesisedChannels = numChannels;
 };

@@ -259,6 +259,44 @@ TEST_P (FftLibrary, ForwardInPlaceEqualsForwardIntoAnotherArray)
     EXPECT_EQ (frame, expected);
 }
 
+TEST_P (FftLibrary, ResultsDoNotDependOnWhereTheArraysLie)
+{
+    // Every offset within 16 bytes, the alignment that vectorised transforms may depend on, for the
+    // frame, the spectrum and the frame returned, and transforms in place: always the same values.
+    constexpr int size = 256;
+    constexpr std::size_t slack = 4;
+
+    for (const int windowType : { 0, 2 })
+    {
+        SCOPED_TRACE (windowType);
+        Instance instance (size, 1, windowType);
+        ASSERT_EQ (instance.result, 0);
+
+        const auto frame = dft::noise (size, 17u);
+        const auto spectrum = forwardOf (*instance.fft, frame);
+        std::vector<float> returned (size);
+        instance.fft->inverse (returned.data(), spectrum.data());
+
+        for (std::size_t inputOffset = 0; inputOffset < slack; ++inputOffset)
+            for (std::size_t outputOffset = 0; outputOffset < slack; ++outputOffset)
+            {
+                SCOPED_TRACE (::testing::Message() << "offsets " << inputOffset << ", " << outputOffset);
+                std::vector<float> input (size + slack);
+                std::vector<float> output (size + slack);
+
+                std::copy (frame.begin(), frame.end(), input.begin() + static_cast<std::ptrdiff_t> (inputOffset));
+                instance.fft->forward (output.data() + outputOffset, input.data() + inputOffset);
+                ASSERT_TRUE (std::equal (spectrum.begin(), spectrum.end(), output.begin() + static_cast<std::ptrdiff_t> (outputOffset)));
+
+                instance.fft->forward (input.data() + inputOffset, input.data() + inputOffset);
+                ASSERT_TRUE (std::equal (spectrum.begin(), spectrum.end(), input.begin() + static_cast<std::ptrdiff_t> (inputOffset)));
+
+                instance.fft->inverse (output.data() + outputOffset, input.data() + inputOffset);
+                ASSERT_TRUE (std::equal (returned.begin(), returned.end(), output.begin() + static_cast<std::ptrdiff_t> (outputOffset)));
+            }
+    }
+}
+
 TEST_P (FftLibrary, InverseOfForwardIsTheLengthTimesTheFrame)
 {
     for (const int zeroPadFactor : { 1, 2 })

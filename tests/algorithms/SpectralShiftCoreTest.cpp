@@ -328,6 +328,9 @@ TEST_P (SpectralShiftCoreTest, WarpReadsTheEnvelopeAtShiftedBins)
     const SourceOf sameBin = [] (std::size_t k) { return std::optional<std::size_t> (k); };
     const SourceOf octaveUp = [] (std::size_t k) { return std::optional<std::size_t> ((k + 1) / 2); }; // k / 2 rounded half up
     const SourceOf octaveDown = [] (std::size_t k) { return 2 * k < half ? std::optional<std::size_t> (2 * k) : std::nullopt; };
+    const SourceOf firstBin = [] (std::size_t) { return std::optional<std::size_t> (0); };
+    const SourceOf nowhere = [] (std::size_t) { return std::optional<std::size_t>(); };
+    constexpr float infinity = std::numeric_limits<float>::infinity();
 
     struct Case
     {
@@ -345,6 +348,12 @@ TEST_P (SpectralShiftCoreTest, WarpReadsTheEnvelopeAtShiftedBins)
         { "-12 over the whole frame", -12.0f, 12.0f, splitAtNyquist, half, octaveDown, nullptr },
         { "high band up", 0.0f, 12.0f, 640.0f, splitBinOf640Hz, sameBin, octaveUp },
         { "low band up, high band down", 12.0f, -12.0f, 640.0f, splitBinOf640Hz, octaveUp, octaveDown },
+        // The shifts stay from the case before: only the split moves.
+        { "split moved to the Nyquist bin", 12.0f, -12.0f, splitAtNyquist, half, octaveUp, nullptr },
+        // Beyond any range: every bin reads bin 0 (a step of 0), or nothing (an infinite or
+        // undefined step).
+        { "infinite shifts", infinity, -infinity, 640.0f, splitBinOf640Hz, firstBin, nowhere },
+        { "undefined shift", notANumber, 0.0f, splitAtNyquist, half, nowhere, nullptr },
     };
 
     for (const auto& testCase : cases)
@@ -369,6 +378,39 @@ TEST_P (SpectralShiftCoreTest, WarpReadsTheEnvelopeAtShiftedBins)
 
         EXPECT_EQ (warped[half], 0.0f);
     }
+}
+
+TEST_P (SpectralShiftCoreTest, WarpFollowsANewFrameLengthUnderTheSameSettings)
+{
+    // Processed first with a frame twice as long, with the same shifts and the same split bin as
+    // afterwards: an octave down, sources up to twice the bin still lay inside that frame.
+    constexpr std::uint64_t splitBin = 100;
+    SpectralShiftCore shiftCore;
+    shiftCore.prepare ({ sampleRate, 2 * frameSize, numMainChannels });
+    shiftCore.setHighShift (-12.0f);
+    ASSERT_EQ (shiftCore.setSplitFrequency (2150.0f), SpectralShiftCore::accepted);
+    ASSERT_EQ (shiftCore.getSplitBin(), splitBin);
+
+    Block longInput;
+    Block longOutput;
+    longInput.resize (2 * numMainChannels, frameSize + 1);
+    longOutput.resize (numMainChannels, frameSize + 1);
+
+    for (std::size_t channel = 0; channel < 2 * numMainChannels; ++channel)
+        halvex::fill (longInput.channelVectors.data[channel].storage, 1.0f);
+
+    shiftCore.process (longInput, longOutput);
+
+    shiftCore.prepare ({ sampleRate, frameSize, numMainChannels });
+    ASSERT_EQ (shiftCore.setSplitFrequency (4300.0f), SpectralShiftCore::accepted);
+    ASSERT_EQ (shiftCore.getSplitBin(), splitBin);
+    shiftCore.process (input, output);
+
+    const auto envelope = valuesOf (shiftCore.getInputEnvelope());
+    const auto warped = valuesOf (shiftCore.getShiftedEnvelope());
+
+    for (std::size_t k = splitBin; k < half; ++k)
+        ASSERT_EQ (warped[k], 2 * k < half ? envelope[2 * k] : 0.0f) << "bin " << k;
 }
 
 TEST_P (SpectralShiftCoreTest, BandShiftMovesTheFormantAndKeepsTheHarmonics)

@@ -1,4 +1,5 @@
 #include "ChvxfFFTAltiVec.h"
+#include "TargetClones.h"
 
 #include <fftw3.h>
 
@@ -24,6 +25,34 @@ float* allocateFftwFloats (int count)
         return block;
 
     throw std::bad_alloc();
+}
+
+// The copies between FFTW's interleaved bins and the packed order, which run for every transform:
+// both parts of a bin are moved in the same step, so that whole vectors are read and split (or
+// interleaved and written) rather than every other float visited twice.
+
+/// packed[k] = Re bins[k] for k = 1 .. half - 1, packed[half + k] = Im bins[k].
+HALVEX_TARGET_CLONES void splitBins (float* packed, const float* bins, int half)
+{
+    float* const imaginaryParts = packed + half;
+
+    for (int k = 1; k < half; ++k)
+    {
+        packed[k] = bins[2 * k];
+        imaginaryParts[k] = bins[2 * k + 1];
+    }
+}
+
+/// The reverse of splitBins.
+HALVEX_TARGET_CLONES void interleaveBins (float* bins, const float* packed, int half)
+{
+    const float* const imaginaryParts = packed + half;
+
+    for (int k = 1; k < half; ++k)
+    {
+        bins[2 * k] = packed[k];
+        bins[2 * k + 1] = imaginaryParts[k];
+    }
 }
 } // namespace
 
@@ -102,24 +131,34 @@ void ChvxfFFTAltiVec::destroySetup()
 
 void ChvxfFFTAltiVec::forward (float* out, const float* in)
 {
-    std::memcpy (frame, in, static_cast<std::size_t> (blockSize) * sizeof (float));
-    vectorFunctionTable.clear (frame + blockSize, fftSize - blockSize);
+    // A frame that needs neither padding nor a window is transformed where it lies. The plan runs
+    // the same code on any array of the SIMD alignment it was made for (so the results are the
+    // same), and an out-of-place real transform leaves its input as it is.
+    auto* const input = const_cast<float*> (in);
 
-    if (windowType != 0)
-        vectorFunctionTable.multiply (frame, window, blockSize);
+    if (windowType == 0 && blockSize == fftSize && fftwf_alignment_of (input) == fftwf_alignment_of (frame))
+    {
+        fftwf_execute_dft_r2c (forwardPlan, input, reinterpret_cast<fftwf_complex*> (spectrum));
+    }
+    else
+    {
+        std::memcpy (frame, in, static_cast<std::size_t> (blockSize) * sizeof (float));
+        vectorFunctionTable.clear (frame + blockSize, fftSize - blockSize);
 
-    fftwf_execute (forwardPlan);
+        if (windowType != 0)
+            vectorFunctionTable.multiply (frame, window, blockSize);
+
+        fftwf_execute (forwardPlan);
+    }
 
     // FFTW's plain DFT, interleaved; out gets the real run (with the Nyquist value at N/2) and then
     // the imaginary parts of bins 1 to N/2 - 1.
     const float* bins = spectrum;
     const int half = halfSize;
 
-    for (int k = 0; k <= half; ++k)
-        out[k] = bins[2 * k];
-
-    for (int k = 1; k < half; ++k)
-        out[half + k] = bins[2 * k + 1];
+    out[0] = bins[0];
+    splitBins (out, bins, half);
+    out[half] = bins[2 * half];
 }
 
 void ChvxfFFTAltiVec::inverse (float* out, const float* in)
@@ -127,16 +166,21 @@ void ChvxfFFTAltiVec::inverse (float* out, const float* in)
     float* bins = spectrum;
     const int half = halfSize;
 
-    for (int k = 0; k <= half; ++k)
-        bins[2 * k] = in[k];
-
-    for (int k = 1; k < half; ++k)
-        bins[2 * k + 1] = in[half + k];
-
+    bins[0] = in[0];
     bins[1] = 0.0f;
+    interleaveBins (bins, in, half);
+    bins[2 * half] = in[half];
     bins[2 * half + 1] = 0.0f;
 
-    // Unnormalised, like the forward transform: N times the frame.
-    fftwf_execute (inversePlan);
-    std::memcpy (out, frame, static_cast<std::size_t> (blockSize) * sizeof (float));
+    // Unnormalised, like the forward transform: N times the frame. Without padding the whole frame
+    // is wanted, and goes straight to out when the plan can write there (see forward).
+    if (blockSize == fftSize && fftwf_alignment_of (out) == fftwf_alignment_of (frame))
+    {
+        fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (spectrum), out);
+    }
+    else
+    {
+        fftwf_execute (inversePlan);
+        std::memcpy (out, frame, static_cast<std::size_t> (blockSize) * sizeof (float));
+    }
 }

@@ -3,6 +3,7 @@
 #include "Algorithms/ConditionCheck.h"
 #include "Algorithms/VectorLibrary.h"
 #include "ChvxfFFT_If.h"
+#include "TargetClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +27,78 @@ constexpr float lifterLengthPerRatio = 0.833f;
 
 constexpr float pi = 3.1415927f;
 
+// Log values up to this size keep every transform of them finite: even summed over the longest
+// frame they stay far below the largest float. Log values never fall below ln (1e-24) (about
+// -55.3), since the passes only raise them.
+constexpr float largestSafeLogValue = 1e30f;
+
 void copyFloats (float* destination, const float* source, int count) noexcept
 {
     if (count > 0)
         std::memcpy (destination, source, static_cast<std::size_t> (count) * sizeof (float));
+}
+
+void clearFloats (float* destination, int count) noexcept
+{
+    if (count > 0)
+        std::memset (destination, 0, static_cast<std::size_t> (count) * sizeof (float));
+}
+
+/// True when every value is at most largestSafeLogValue (and so not a number nor infinite).
+HALVEX_TARGET_CLONES bool staysSafe (const float* logValues, int count) noexcept
+{
+    unsigned safe = ~0u;
+
+    for (int i = 0; i < count; ++i)
+        safe &= logValues[i] <= largestSafeLogValue ? ~0u : 0u;
+
+    return safe != 0;
+}
+
+/// cepstrum = previous + lifter x (cepstrum - previous) over [begin, end), and previous = the
+/// result: coefficients under the lifter follow the new cepstrum, those outside it keep the
+/// previous pass's values, and the taper blends the two. The lifter is real, so each part is
+/// scaled on its own, which is the complex product without its terms that multiply by an
+/// imaginary part of 0. Each element takes the vector library's subtract, multiply and add, in
+/// that order, in one loop; not cloned for AVX2, where the product could be fused into the sum.
+void blend (float* cepstrum, float* previous, const float* lifter, int begin, int end) noexcept
+{
+    for (int i = begin; i < end; ++i)
+    {
+        const float blended = (cepstrum[i] - previous[i]) * lifter[i] + previous[i];
+        cepstrum[i] = blended;
+        previous[i] = blended;
+    }
+}
+
+struct RaiseResult
+{
+    bool gapExceedsThreshold = false; ///< the stop test fails: another pass follows
+    bool staysSafe = true;            ///< every raised value is at most largestSafeLogValue
+};
+
+/// One loop for the end of a pass: smooth = transformed x scale (the vector library's scale),
+/// log = the larger of log and smooth (its maximum, element by element), then whether any gap
+/// log - smooth exceeds the threshold. The largest gap decides only that comparison, and a gap
+/// that is not a number never exceeds it, just as it never becomes the largest. The product is
+/// stored and compared as well as subtracted, so no level fuses it into the subtraction.
+HALVEX_TARGET_CLONES RaiseResult raiseToSmoothCurve (float* logValues, float* smoothValues, int size, float scale, float threshold) noexcept
+{
+    unsigned exceeds = 0;
+    unsigned safe = ~0u;
+
+    for (int i = 0; i < size; ++i)
+    {
+        const float smooth = smoothValues[i] * scale;
+        const float raised = logValues[i] > smooth ? logValues[i] : smooth;
+        smoothValues[i] = smooth;
+        logValues[i] = raised;
+        // Whole masks rather than single bits: each comparison's result is then merged as it is.
+        exceeds |= raised - smooth > threshold ? ~0u : 0u;
+        safe &= raised <= largestSafeLogValue ? ~0u : 0u;
+    }
+
+    return { exceeds != 0, safe != 0 };
 }
 } // namespace
 
@@ -70,16 +139,17 @@ void SpectralEnvelopeEstimation::prepare (int newFftSize, float newSampleRate)
         const int fftCreateInstanceResult = vectorFunctionTable.fftCreateInstance (&fft, fftSize, 1, 0);
         HALVEX_CHECK_CONDITION (cannotPrepare, fftCreateInstanceResult == 0, 69);
 
-        spectrumWork.allocate (fftSize);
+        cepstrum.allocate (fftSize);
         logSpectrum.allocate (fftSize);
         smoothLogSpectrum.allocate (fftSize);
+        lifter.allocate (fftSize / 2 + 1);
+        packedLifter.allocate (fftSize);
+        previousCepstrum.allocate (fftSize);
 
-        const int numBins = fftSize / 2 + 1;
-        cepstrum.allocate (numBins);
-        previousCepstrum.allocate (numBins);
-        lifterSpectrum.allocate (numBins);
+        packSpectrum = vectorFunctionTable.packSpectrum;
 
-        lifter.allocate (lifterSpectrum.getLength());
+        // The new lifter arrays hold no weights yet, whatever length the last lifter had.
+        lifterLength = 0;
     }
     catch (...)
     {
@@ -107,13 +177,21 @@ void SpectralEnvelopeEstimation::setResolution (float resolutionHz) noexcept
 
     // Compared as floats first: 0 Hz gives an infinite quotient, which no integer holds. A lifter
     // without a coefficient would never let the smooth curve rise, so L stays at least 1.
-    if (! (quotient < static_cast<float> (half)))
-        lifterLength = half;
-    else if (quotient < 1.0f)
-        lifterLength = 1;
-    else
-        lifterLength = static_cast<int> (quotient);
+    int newLifterLength = 0;
 
+    if (! (quotient < static_cast<float> (half)))
+        newLifterLength = half;
+    else if (quotient < 1.0f)
+        newLifterLength = 1;
+    else
+        newLifterLength = static_cast<int> (quotient);
+
+    // The weights depend on L alone, and the engine sets the resolution again before every
+    // block, mostly to the value it already has.
+    if (newLifterLength == lifterLength)
+        return;
+
+    lifterLength = newLifterLength;
     computeLifter();
 }
 
@@ -130,15 +208,47 @@ void SpectralEnvelopeEstimation::computeLifter() noexcept
     for (int i = lifterLength; i < lifter.count; ++i)
         lifter.data[i] = 0.0f;
 
-    lifterSpectrum.setReal (lifter.count, lifter.data);
+    // The weight of a bin applies to its real and its imaginary part alike.
+    packSpectrum (packedLifter.data, lifter.data, lifter.data + 1, fftSize);
+
+    // Find the runs outside which every weight is 0. Zeros inside a run are blended like the
+    // rest, which is exact; should a weight follow the second run, it reaches to the end.
+    const float* const weights = packedLifter.data;
+    const int size = packedLifter.count;
+    int position = 0;
+
+    keptRuns[0].begin = 0;
+
+    while (position < size && weights[position] != 0.0f)
+        ++position;
+
+    keptRuns[0].end = position;
+
+    while (position < size && weights[position] == 0.0f)
+        ++position;
+
+    keptRuns[1].begin = position;
+
+    while (position < size && weights[position] != 0.0f)
+        ++position;
+
+    keptRuns[1].end = position;
+
+    if (std::any_of (weights + position, weights + size, [] (float weight) { return weight != 0.0f; }))
+        keptRuns[1].end = size;
 }
 
-void SpectralEnvelopeEstimation::blendTowards (float* run, const float* previousRun) noexcept
+void SpectralEnvelopeEstimation::clearKeptRuns (float* packed) const noexcept
 {
-    const int length = lifter.count;
-    vectorFunctionTable.subtract (run, previousRun, length);
-    vectorFunctionTable.multiply (run, lifterSpectrum.getReal(), length);
-    vectorFunctionTable.add (run, previousRun, length);
+    for (const auto& run : keptRuns)
+        clearFloats (packed + run.begin, run.end - run.begin);
+}
+
+void SpectralEnvelopeEstimation::clearOutsideKeptRuns (float* packed) const noexcept
+{
+    const auto [first, second] = keptRuns;
+    clearFloats (packed + first.end, second.begin - first.end);
+    clearFloats (packed + second.end, fftSize - second.end);
 }
 
 void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envelope) noexcept
@@ -148,7 +258,9 @@ void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envel
 
     float* const logValues = logSpectrum.data;
     float* const smoothValues = smoothLogSpectrum.data;
-    float* const work = spectrumWork.data;
+    float* const coefficients = cepstrum.data;
+    float* const previous = previousCepstrum.data;
+    const float* const weights = packedLifter.data;
 
     copyFloats (logValues, magnitudes, half);
     vectorFunctionTable.logarithm (logValues, half, magnitudeFloor, magnitudeFloor);
@@ -160,7 +272,19 @@ void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envel
 
     logValues[half] = logValues[half - 1];
 
-    previousCepstrum.clear();
+    // Outside the kept runs the lifter's weight is 0, so there every pass computes
+    // (new - previous) x 0 + previous, which stays exactly +0 from the cleared start as long as
+    // the transforms give finite coefficients. They do while every log value is safe, and only
+    // then are those coefficients set to 0 instead of blended (most of the blend's work), and the
+    // previous pass's values there, always 0, are neither read nor written. From the first pass
+    // that transforms an unsafe value (not a number, infinite or huge) on, every coefficient is
+    // blended, so that whatever the arithmetic makes of such values comes out as it always has.
+    bool blendsOnlyKeptRuns = staysSafe (logValues, half);
+
+    clearKeptRuns (previous);
+
+    if (! blendsOnlyKeptRuns)
+        clearOutsideKeptRuns (previous);
 
     const float inverseSize = 1.0f / static_cast<float> (size);
     int passes = 0;
@@ -169,32 +293,32 @@ void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envel
     {
         ++passes;
 
-        fft->forward (work, logValues);
-        cepstrum.copyFromPacked (work);
+        fft->forward (coefficients, logValues);
 
-        // cepstrum = previous + lifter x (cepstrum - previous): coefficients under the lifter
-        // follow the new cepstrum, those outside it keep the previous pass's values, and the
-        // taper blends the two. The lifter is real, so each run is scaled on its own, which is
-        // the complex product without its terms that multiply by an imaginary part of 0.
-        blendTowards (cepstrum.getReal(), previousCepstrum.getReal());
-        blendTowards (cepstrum.getImag(), previousCepstrum.getImag());
-        previousCepstrum.copyFrom (cepstrum);
+        if (blendsOnlyKeptRuns)
+        {
+            for (const auto& run : keptRuns)
+                blend (coefficients, previous, weights, run.begin, run.end);
 
-        cepstrum.copyToPacked (work);
-        fft->inverse (smoothValues, work);
-        vectorFunctionTable.scale (smoothValues, size, inverseSize);
+            clearOutsideKeptRuns (coefficients);
+        }
+        else
+        {
+            blend (coefficients, previous, weights, 0, size);
+        }
 
-        vectorFunctionTable.maximum (logValues, smoothValues, size);
+        fft->inverse (smoothValues, coefficients);
 
-        copyFloats (work, logValues, size);
-        vectorFunctionTable.subtract (work, smoothValues, size);
+        const auto raise = raiseToSmoothCurve (logValues, smoothValues, size, inverseSize, stopThreshold);
 
-        float largestGap = 0.0f;
-        unsigned largestGapIndex = 0;
-        vectorFunctionTable.maxValueIndex (work, &largestGap, &largestGapIndex, size);
-
-        if (! (largestGap > stopThreshold))
+        if (! raise.gapExceedsThreshold)
             break;
+
+        if (blendsOnlyKeptRuns && ! raise.staysSafe)
+        {
+            blendsOnlyKeptRuns = false;
+            clearOutsideKeptRuns (previous);
+        }
     }
 
     lastPassCount = passes;

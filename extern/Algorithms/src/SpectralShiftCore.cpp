@@ -3,6 +3,7 @@
 #include "Algorithms/VectorOperations.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -14,16 +15,6 @@ using ConstBins = halvex::ComplexVectorView<float const, halvex::ComplexSplitLay
 
 // Added to every envelope before it divides, so that a zero envelope never divides.
 constexpr float envelopeFloor = 1e-24f;
-
-template <typename Value>
-halvex::ComplexVectorView<Value, halvex::ComplexSplitLayout> binRange (halvex::ComplexVectorView<Value, halvex::ComplexSplitLayout> bins,
-                                                                      std::size_t firstBin,
-                                                                      std::size_t numBins) noexcept
-{
-    bins.offset += firstBin;
-    bins.size = numBins;
-    return bins;
-}
 
 // Both parts of source.size bins.
 void copyBins (Bins destination, ConstBins source) noexcept
@@ -43,6 +34,55 @@ void resizeZeroed (halvex::Vector<float>& vector, std::size_t numElements)
     vector.resize (numElements);
     halvex::clear (vector);
 }
+
+enum class BinTreatment
+{
+    gained,   ///< processed: times the band's gain, then times the warped envelope
+    ungained, ///< processed without a gain
+    unprocessed
+};
+
+/// The last steps of a frame for bins [first, end) of a channel, whose output holds the flattened
+/// bins: a processed bin becomes flattened x gain x warped envelope, an unprocessed one the dry
+/// bin, and the result is output x wet + dry x dryShare. One pass over the bins instead of one
+/// per step; each element goes through the steps' products and sum in the same order, so the
+/// values are the same.
+template <BinTreatment treatment>
+void finishPart (float* output, const float* dry, const float* envelope, std::size_t first, std::size_t end, float gain, float wet, float dryShare) noexcept
+{
+    for (std::size_t bin = first; bin < end; ++bin)
+    {
+        float value = dry[bin];
+
+        if constexpr (treatment != BinTreatment::unprocessed)
+        {
+            value = output[bin];
+
+            if constexpr (treatment == BinTreatment::gained)
+                value *= gain;
+
+            value *= envelope[bin];
+        }
+
+        output[bin] = value * wet + dry[bin] * dryShare;
+    }
+}
+
+void finishBins (Bins output, ConstBins dry, const float* envelope, std::size_t first, std::size_t end, BinTreatment treatment, float gain, float wet, float dryShare) noexcept
+{
+    const auto finishBoth = [&] (auto finish)
+    {
+        finish (output.getReal(), dry.getReal(), envelope, first, end, gain, wet, dryShare);
+        finish (output.getImag(), dry.getImag(), envelope, first, end, gain, wet, dryShare);
+    };
+
+    switch (treatment)
+    {
+        case BinTreatment::gained: finishBoth (finishPart<BinTreatment::gained>); break;
+        case BinTreatment::ungained: finishBoth (finishPart<BinTreatment::ungained>); break;
+        case BinTreatment::unprocessed: finishBoth (finishPart<BinTreatment::unprocessed>); break;
+    }
+}
 } // namespace
 
 void SpectralShiftCore::prepare (PrepareSpec spec)
@@ -58,6 +98,7 @@ void SpectralShiftCore::prepare (PrepareSpec spec)
     resizeZeroed (shiftedEnvelope, numBins);
     resizeZeroed (carrierEnvelope, numBins);
     drySpectrum.resize (static_cast<std::size_t> (spec.numChannels), numBins);
+    warpSources.resize (numBins - 1);
 
     sampleRate = spec.sampleRate;
     fftSize = spec.fftSize;
@@ -65,6 +106,7 @@ void SpectralShiftCore::prepare (PrepareSpec spec)
 
     // A split bin set for a longer frame (or a higher rate) would otherwise reach past the bins.
     limitSplitBinToFrame();
+    warpSourcesAreCurrent = false;
 }
 
 void SpectralShiftCore::limitSplitBinToFrame() noexcept
@@ -78,6 +120,9 @@ void SpectralShiftCore::process (halvex::ComplexAudioBlockView<float const, halv
     const auto half = static_cast<std::size_t> (fftSize / 2);
     const auto low = static_cast<std::size_t> (splitBin);
     const auto outputBins = output.getNumBins();
+
+    if (! warpSourcesAreCurrent)
+        computeWarpSources();
 
     for (std::size_t channel = 0; channel < drySpectrum.getNumChannels(); ++channel)
         copyBins (drySpectrum.getChannel (channel), input.getChannel (channel));
@@ -118,45 +163,80 @@ void SpectralShiftCore::process (halvex::ComplexAudioBlockView<float const, halv
             halvex::divide (outputChannel, inputEnvelope);
         }
 
-        warpEnvelope (0, low, lowShift);
+        warpEnvelope();
 
-        if (low < half)
-            warpEnvelope (low, half, highShift);
-
-        halvex::multiply (binRange (outputChannel, 0, low), lowGain);
-        halvex::multiply (binRange (outputChannel, low, half - low), highGain);
-        halvex::multiply (outputChannel, shiftedEnvelope);
-
-        if (lowBandOff && low != 0)
-            copyBins (binRange (outputChannel, 0, low), binRange (dryBins, 0, low));
-
-        if (highBandOff && outputBins != low)
-            copyBins (binRange (outputChannel, low, outputBins - low), binRange (dryBins, low, outputBins - low));
-
-        halvex::multiply (outputChannel, wet);
-        halvex::multiply (dryBins, 1.0f - wet);
-        halvex::add (outputChannel, dryBins);
+        // Band gains (not on the Nyquist bin), the warped envelope, the unprocessed bins of
+        // switched-off bands (the Nyquist bin goes with the high band), and the wet and dry mix.
+        const float dryShare = 1.0f - wet;
+        const float* const envelope = shiftedEnvelope.data;
+        finishBins (outputChannel, dryBins, envelope, 0, low, lowBandOff ? BinTreatment::unprocessed : BinTreatment::gained, lowGain, wet, dryShare);
+        finishBins (outputChannel, dryBins, envelope, low, half, highBandOff ? BinTreatment::unprocessed : BinTreatment::gained, highGain, wet, dryShare);
+        finishBins (outputChannel, dryBins, envelope, std::max (low, half), outputBins, highBandOff ? BinTreatment::unprocessed : BinTreatment::ungained, 1.0f, wet, dryShare);
     }
 }
 
-void SpectralShiftCore::warpEnvelope (std::uint64_t firstBin, std::uint64_t endBin, float shiftSemitones) noexcept
+void SpectralShiftCore::computeWarpSources() noexcept
+{
+    const auto low = static_cast<std::size_t> (splitBin);
+    const auto half = static_cast<std::size_t> (fftSize / 2);
+
+    warpBands[0] = computeWarpSources (0, low, lowShift);
+    warpBands[1] = computeWarpSources (low, std::max (low, half), highShift);
+    warpSourcesAreCurrent = true;
+}
+
+SpectralShiftCore::WarpBand SpectralShiftCore::computeWarpSources (std::size_t firstBin, std::size_t endBin, float shiftSemitones) noexcept
 {
     const float ratio = std::exp2 (shiftSemitones / 12.0f);
     const float sourceStep = 1.0f / ratio;
     const float half = static_cast<float> (fftSize / 2);
 
-    const float* const source = inputEnvelope.data;
-    float* const warped = shiftedEnvelope.data;
+    // The source position never decreases from one bin to the next (the step is 0 or more, or
+    // else not a number or infinite, when no bin has a source), so the bins that have a source
+    // are the first ones of the band, and the rest get 0.
+    WarpBand band { firstBin, firstBin, endBin };
 
-    for (auto bin = static_cast<std::size_t> (firstBin); bin < endBin; ++bin)
+    for (std::size_t bin = firstBin; bin < endBin; ++bin)
     {
         // Bin k reads the envelope at k / ratio, rounded half up. The position is compared
         // before it becomes an index: the source lies inside the frame exactly when the
         // truncated position does, and an extreme shift (an infinite or undefined position)
         // reads nothing instead of converting an unrepresentable float.
         const float sourcePosition = std::fma (static_cast<float> (bin), sourceStep, 0.5f);
-        warped[bin] = sourcePosition < half ? source[static_cast<std::size_t> (sourcePosition)] : 0.0f;
+
+        if (! (sourcePosition < half))
+            break;
+
+        warpSources.data[bin] = static_cast<std::uint32_t> (sourcePosition);
+        band.readableEnd = bin + 1;
     }
+
+    return band;
+}
+
+void SpectralShiftCore::warpEnvelope() noexcept
+{
+    const std::uint32_t* const sources = warpSources.data;
+    const float* const source = inputEnvelope.data;
+    float* const warped = shiftedEnvelope.data;
+
+    for (const auto& band : warpBands)
+    {
+        for (std::size_t bin = band.begin; bin < band.readableEnd; ++bin)
+            warped[bin] = source[sources[bin]];
+
+        halvex::clear ({ warped + band.readableEnd, band.end - band.readableEnd });
+    }
+}
+
+void SpectralShiftCore::changeSetting (float& setting, float value) noexcept
+{
+    // Compared as bits: a shift that is not a number must not count as changed on every block,
+    // and one that is must not count as unchanged.
+    if (std::bit_cast<std::uint32_t> (setting) != std::bit_cast<std::uint32_t> (value))
+        warpSourcesAreCurrent = false;
+
+    setting = value;
 }
 
 halvex::VectorView<float const> SpectralShiftCore::getInputEnvelope() const noexcept
@@ -176,6 +256,7 @@ std::int32_t SpectralShiftCore::setSplitFrequency (float frequencyHz) noexcept
 
     const float firstBinPosition = std::ceil (frequencyHz / sampleRate * static_cast<float> (fftSize));
     const auto half = fftSize / 2;
+    const auto previousSplitBin = splitBin;
 
     if (! (firstBinPosition > 0.0f))
         splitBin = 0;
@@ -183,6 +264,9 @@ std::int32_t SpectralShiftCore::setSplitFrequency (float frequencyHz) noexcept
         splitBin = half;
     else
         splitBin = static_cast<std::uint64_t> (firstBinPosition);
+
+    if (splitBin != previousSplitBin)
+        warpSourcesAreCurrent = false;
 
     return accepted;
 }
@@ -198,13 +282,13 @@ std::int32_t SpectralShiftCore::setResolution (float resolutionHz) noexcept
 
 std::int32_t SpectralShiftCore::setLowShift (float semitones) noexcept
 {
-    lowShift = semitones;
+    changeSetting (lowShift, semitones);
     return accepted;
 }
 
 std::int32_t SpectralShiftCore::setHighShift (float semitones) noexcept
 {
-    highShift = semitones;
+    changeSetting (highShift, semitones);
     return accepted;
 }
 

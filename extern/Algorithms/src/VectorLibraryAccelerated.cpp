@@ -16,6 +16,7 @@
 // operations on both levels, so the results do not depend on the machine.
 
 #include "ChvxfFFTAltiVec.h"
+#include "TargetClones.h"
 #include "VectorLibraryFlavours.h"
 
 #include <bit>
@@ -24,13 +25,7 @@
 #include <cstring>
 #include <limits>
 
-// ThreadSanitizer instruments the resolvers that pick a clone, and they run before its runtime
-// starts; its builds keep the baseline code only.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__SANITIZE_THREAD__)
-    #define VECTOR_SLOT __attribute__ ((target_clones ("default", "arch=x86-64-v3")))
-#else
-    #define VECTOR_SLOT
-#endif
+#define VECTOR_SLOT HALVEX_TARGET_CLONES
 
 // Helpers are inlined into every clone of their slots, so they are compiled for each level too.
 #define VECTOR_HELPER [[gnu::always_inline]] inline

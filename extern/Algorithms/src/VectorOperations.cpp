@@ -4,7 +4,6 @@
 
 #include <cassert>
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -175,7 +174,12 @@ void magnitude (ComplexVectorView<float const, ComplexSplitLayout> in, VectorVie
     const float* const imag = in.getImag();
 
     for (std::size_t i = 0; i < in.size; ++i)
-        out.data[i] = std::sqrt (real[i] * real[i] + imag[i] * imag[i]);
+        out.data[i] = real[i] * real[i] + imag[i] * imag[i];
+
+    // The roots in a pass of their own: here each would be a library call that may set errno,
+    // which keeps the loop from being vectorised. Square roots are exactly rounded everywhere,
+    // so the table's slot gives the same values.
+    vectorFunctionTable.squareRoot (out.data, toCount (in.size));
 }
 
 float* allocateFloats (std::size_t n)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Algorithms/FftLibrary/ComplexVector.h"
 #include "Algorithms/FloatArray.h"
 
 #include <cstddef>
@@ -78,22 +77,38 @@ public:
     static void operator delete (void* pointer) noexcept;
 
 private:
+    /// A stretch [begin, end) of positions in the packed order.
+    struct PackedRun
+    {
+        int begin = 0;
+        int end = 0;
+    };
+
     void computeLifter() noexcept;
-    void blendTowards (float* run, const float* previousRun) noexcept;
+    void clearKeptRuns (float* packed) const noexcept;
+    void clearOutsideKeptRuns (float* packed) const noexcept;
 
     int fftSize = 0;
     int lifterLength = 0;
     float stopThreshold = 0.0f;
     float sampleRate = 0.0f;
 
-    FloatArray spectrumWork;      ///< N: the packed spectrum of a pass, then the stop test's differences
+    // The cepstrum of a pass stays in the packed order in which the transform delivers and takes
+    // it: the lifter blends coefficient by coefficient, so the order does not matter to it, and
+    // the conversions to and from split form would be copies only.
+    FloatArray cepstrum;          ///< N: the packed cepstrum of the current pass
     FloatArray logSpectrum;       ///< N: log magnitudes over a full period, raised pass by pass
     FloatArray smoothLogSpectrum; ///< N: the smooth curve of the latest pass
     FloatArray lifter;            ///< N / 2 + 1 weights per quefrency
+    FloatArray packedLifter;      ///< N: the lifter's weight of every packed coefficient
+    FloatArray previousCepstrum;  ///< N: the liftered, packed cepstrum of the previous pass
 
-    ComplexVector previousCepstrum; ///< N / 2 + 1: the liftered cepstrum of the previous pass
-    ComplexVector lifterSpectrum;   ///< N / 2 + 1: the lifter as complex values (imaginary parts 0)
-    ComplexVector cepstrum;         ///< N / 2 + 1: the current pass's cepstrum
+    /// Two runs of the packed order outside which every lifter weight is 0: the real and the
+    /// imaginary parts of the bins below L, wherever the transform's order puts them.
+    PackedRun keptRuns[2];
+
+    /// The packing of the transform made at prepare(), which decides where each coefficient lies.
+    void (*packSpectrum) (float* packed, const float* re, const float* im, int n) = nullptr;
 
     ChvxfFFT_If* fft = nullptr; ///< length N, no window
 

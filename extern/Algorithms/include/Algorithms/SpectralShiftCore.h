@@ -7,6 +7,7 @@
 #include "Algorithms/Vector.h"
 #include "Algorithms/VectorView.h"
 
+#include <cstddef>
 #include <cstdint>
 
 /// The per-frame shifting step: for each main channel it estimates the spectral envelope, flattens
@@ -112,8 +113,20 @@ public:
     void resetPassCounts() noexcept { envelopeEstimation.resetPassCounts(); }
 
 private:
+    /// The bins [begin, end) of one band: those below readableEnd read the envelope at their
+    /// source bin, the rest have no source inside the frame and get 0.
+    struct WarpBand
+    {
+        std::size_t begin = 0;
+        std::size_t readableEnd = 0;
+        std::size_t end = 0;
+    };
+
     void limitSplitBinToFrame() noexcept;
-    void warpEnvelope (std::uint64_t firstBin, std::uint64_t endBin, float shiftSemitones) noexcept;
+    void computeWarpSources() noexcept;
+    WarpBand computeWarpSources (std::size_t firstBin, std::size_t endBin, float shiftSemitones) noexcept;
+    void warpEnvelope() noexcept;
+    void changeSetting (float& setting, float value) noexcept;
 
     SpectralEnvelopeEstimation envelopeEstimation;
     halvex::Vector<float> magnitude;
@@ -121,6 +134,13 @@ private:
     halvex::Vector<float> carrierEnvelope;
     halvex::Vector<float> shiftedEnvelope;
     halvex::ComplexAudioBlock<float, halvex::ComplexSplitLayout> drySpectrum;
+
+    /// For each bin below N / 2 that has one, the envelope bin that the warp reads, and the two
+    /// bands. They depend only on the shifts, the split bin and N, so they are recomputed only
+    /// when one of those changes rather than for every channel of every frame.
+    halvex::Vector<std::uint32_t> warpSources;
+    WarpBand warpBands[2];
+    bool warpSourcesAreCurrent = false;
 
     float gateThreshold = 1e-10f;
     float lowShift = 0.0f;

@@ -1,0 +1,395 @@
+// Guards the engine's output bit for bit while its hot path is tuned: each case runs a fixed,
+// seeded signal through the engine with a fixed schedule of settings and compares a hash of every
+// sample of output channels 0 and 1 with the hash the engine gave when the case was written.
+//
+// The hashes depend on more than our own code: on the C library's float functions, on the test
+// signals' double-precision synthesis and on which code FFTW picks for this processor. Those are
+// fingerprinted separately; on a platform whose fingerprint differs the hashes cannot hold, and the
+// cases skip (printing what they computed) instead of failing. Tuning must never change a
+// fingerprint, since nothing in it is ours.
+
+#include "QuoralShifter.h"
+#include "TestSignals.h"
+
+#include "Algorithms/AudioBlock.h"
+#include "Algorithms/VectorLibrary.h"
+
+#include <fftw3.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr std::size_t numChannels = SpectralShifter::numMainChannels + SpectralShifter::numSideChannels;
+constexpr std::size_t maximumBlockSize = 512;
+
+// Block lengths cycle through these, so hops fall at every position within a block.
+constexpr std::array<std::size_t, 4> blockLengths { 512, 300, 64, 511 };
+
+/// FNV-1a over 32-bit words.
+class Hash
+{
+public:
+    void add (std::uint32_t word) noexcept
+    {
+        for (int byte = 0; byte < 4; ++byte)
+        {
+            value ^= (word >> (8 * byte)) & 0xffu;
+            value *= 0x100000001b3ull;
+        }
+    }
+
+    /// The sample's bits; every NaN counts as the same value, since its sign and payload carry no
+    /// meaning and follow the order in which a processor happens to meet the operands.
+    void add (float sample) noexcept
+    {
+        add (std::isnan (sample) ? 0x7fc00000u : std::bit_cast<std::uint32_t> (sample));
+    }
+
+    [[nodiscard]] std::uint64_t get() const noexcept { return value; }
+
+private:
+    std::uint64_t value = 0xcbf29ce484222325ull;
+};
+
+// ---------------------------------------------------------------------------------------------
+// What the hashes depend on outside our code
+
+/// FFTW's forward and inverse real transforms of a seeded frame, planned as the accelerated
+/// flavour plans them (estimated plans on FFTW's own aligned arrays).
+void addFftwTransforms (Hash& hash, int size)
+{
+    auto* frame = fftwf_alloc_real (static_cast<std::size_t> (size));
+    auto* spectrum = fftwf_alloc_complex (static_cast<std::size_t> (size / 2 + 1));
+    auto* forward = fftwf_plan_dft_r2c_1d (size, frame, spectrum, FFTW_ESTIMATE);
+    auto* inverse = fftwf_plan_dft_c2r_1d (size, spectrum, frame, FFTW_ESTIMATE);
+
+    const auto samples = testsignals::noise (static_cast<std::size_t> (size), 5, 1.0f);
+    std::copy (samples.begin(), samples.end(), frame);
+    fftwf_execute (forward);
+
+    for (int k = 0; k <= size / 2; ++k)
+    {
+        hash.add (spectrum[k][0]);
+        hash.add (spectrum[k][1]);
+    }
+
+    fftwf_execute (inverse);
+
+    for (int i = 0; i < size; ++i)
+        hash.add (frame[i]);
+
+    fftwf_destroy_plan (forward);
+    fftwf_destroy_plan (inverse);
+    fftwf_free (spectrum);
+    fftwf_free (frame);
+}
+
+std::uint64_t platformFingerprint()
+{
+    Hash hash;
+
+    for (const int size : { 1024, 2048, 4096 })
+        addFftwTransforms (hash, size);
+
+    // The float functions that windows, lifters, shifts, tables and the portable flavour call.
+    for (int i = -200; i <= 200; ++i)
+    {
+        const float x = 0.173f * static_cast<float> (i);
+        hash.add (std::cos (x));
+        hash.add (std::sin (x));
+        hash.add (std::exp (x * 0.5f));
+        hash.add (std::exp2 (x * 0.2f));
+        hash.add (std::log (std::abs (x) + 1e-3f));
+        hash.add (std::atan2 (x, 1.5f));
+    }
+
+    // The test signals' synthesis in double precision.
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const auto voice = testsignals::stereoVoice (rate, 2048);
+
+        for (const auto& channel : voice)
+            for (const float sample : channel)
+                hash.add (sample);
+    }
+
+    return hash.get();
+}
+
+// Captured on Debian 12 (GCC 12, glibc 2.36, FFTW 3.3.10) on an x86-64 processor with AVX-512.
+constexpr std::uint64_t capturedPlatformFingerprint = 0xe407f4d4baa6a02eull;
+
+bool platformMatchesCapture()
+{
+    static const bool matches = []
+    {
+        const std::uint64_t fingerprint = platformFingerprint();
+
+        if (fingerprint != capturedPlatformFingerprint)
+            std::printf ("platform fingerprint 0x%016llxull\n", static_cast<unsigned long long> (fingerprint));
+
+        return fingerprint == capturedPlatformFingerprint;
+    }();
+
+    return matches;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running the engine
+
+using Signal = std::vector<float>;
+using Channels = std::array<Signal, numChannels>;
+
+/// One stretch of the schedule. The carrier flag given here is flipped from the case's own
+/// setting where `flipsCarrier` is set.
+struct Stretch
+{
+    SpectralShifter::Parameters parameters;
+    bool flipsCarrier = false;
+};
+
+SpectralShifter::Parameters with (void (*change) (SpectralShifter::Parameters&))
+{
+    SpectralShifter::Parameters parameters;
+    change (parameters);
+    return parameters;
+}
+
+/// Shifts of both signs and of fractions of a semitone, the extremes of the range, the finest
+/// lifter (N / 2 coefficients) and the coarsest (one), switched-off bands, gains, partial and zero
+/// wet, and rejected resolutions and split frequencies (the previous ones stay).
+const std::vector<Stretch>& schedule()
+{
+    static const std::vector<Stretch> stretches {
+        { with ([] (SpectralShifter::Parameters& p) { p.lowShift = 3.0f; p.highShift = -4.0f; }) },
+        { with ([] (SpectralShifter::Parameters& p) { p.lowShift = -12.0f; p.highShift = 7.0f; p.resolution = 160.0f; p.splitFrequency = 1500.0f; p.wet = 0.7f; }) },
+        { with ([] (SpectralShifter::Parameters& p) { p.lowShift = 36.0f; p.highShift = -36.0f; p.resolution = 1200.0f; p.splitFrequency = 300.0f; p.lowGain = 0.5f; p.highGain = 2.0f; }),
+          true },
+        { with ([] (SpectralShifter::Parameters& p) { p.lowBandOff = true; p.highShift = 5.3f; p.resolution = 0.0f; p.splitFrequency = 4000.0f; }) },
+        { with ([] (SpectralShifter::Parameters& p) { p.highBandOff = true; p.lowShift = -7.5f; p.resolution = 20000.0f; p.splitFrequency = 100.0f; }) },
+        { with ([] (SpectralShifter::Parameters& p) { p.lowShift = 12.0f; p.highShift = -0.25f; p.resolution = -5.0f; p.splitFrequency = 0.0f; p.wet = 0.0f; }) },
+        { with ([] (SpectralShifter::Parameters& p) { p.lowShift = -36.0f; p.highShift = 36.0f; p.resolution = 280.0f; p.splitFrequency = 19000.0f; }) },
+    };
+
+    return stretches;
+}
+
+/// Input channels: the stereo voice, then seeded noise in both carrier channels, silent (a closed
+/// gate) over the fourth eighth of the signal.
+Channels voiceWithCarrier (double sampleRate, std::size_t numSamples)
+{
+    const auto voice = testsignals::stereoVoice (sampleRate, numSamples);
+    auto carrier = testsignals::noise (numSamples, 99, 0.5f);
+    std::fill (carrier.begin() + static_cast<std::ptrdiff_t> (3 * numSamples / 8), carrier.begin() + static_cast<std::ptrdiff_t> (4 * numSamples / 8), 0.0f);
+    return { voice[0], voice[1], carrier, carrier };
+}
+
+/// Runs `input` through a freshly prepared engine, the schedule's stretches in turn (each an equal
+/// share of the signal), and hashes every sample of output channels 0 and 1.
+std::uint64_t outputHash (const Channels& input, double sampleRate, bool carrierEnabled)
+{
+    SpectralShifter shifter;
+    shifter.prepare (maximumBlockSize, sampleRate);
+
+    const std::size_t total = input[0].size();
+    const std::size_t stretchLength = total / schedule().size() + 1;
+
+    halvex::AudioBlock<float> inputBlock;
+    halvex::AudioBlock<float> outputBlock;
+    inputBlock.resize (numChannels, maximumBlockSize);
+    outputBlock.resize (numChannels, maximumBlockSize);
+
+    Hash hash;
+    std::size_t position = 0;
+
+    for (std::size_t which = 0; position < total; ++which)
+    {
+        const std::size_t length = std::min (blockLengths[which % blockLengths.size()], total - position);
+        const auto& stretch = schedule()[position / stretchLength];
+
+        shifter.parameters = stretch.parameters;
+        shifter.parameters.carrierEnabled = carrierEnabled != stretch.flipsCarrier;
+
+        for (std::size_t channel = 0; channel < numChannels; ++channel)
+            std::copy_n (input[channel].begin() + static_cast<std::ptrdiff_t> (position), length, inputBlock.getChannel (channel).data);
+
+        shifter.process ({ inputBlock.channels, length }, { outputBlock.channels, length });
+
+        for (std::size_t channel = 0; channel < SpectralShifter::numMainChannels; ++channel)
+            for (std::size_t i = 0; i < length; ++i)
+                hash.add (outputBlock.getChannel (channel).data[i]);
+
+        position += length;
+    }
+
+    return hash.get();
+}
+
+/// Installs a flavour for one case and puts the product's flavour back afterwards.
+class FlavourScope
+{
+public:
+    explicit FlavourScope (VectorLibraryLevel flavour) { selectVectorLibraryFlavour (flavour); }
+    ~FlavourScope() { selectVectorLibraryFlavour (vectorLibraryAccelerated); }
+
+    FlavourScope (const FlavourScope&) = delete;
+    FlavourScope& operator= (const FlavourScope&) = delete;
+};
+
+std::string flavourName (VectorLibraryLevel flavour)
+{
+    return flavour == vectorLibraryPortable ? "portable" : "accelerated";
+}
+
+void expectHash (std::uint64_t actual, std::uint64_t expected)
+{
+    if (! platformMatchesCapture())
+        GTEST_SKIP() << "the hashes were captured on another platform; this one gives 0x" << std::hex << actual;
+
+    EXPECT_EQ (actual, expected) << "0x" << std::hex << actual;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Voice-like signals at every frame length
+
+struct VoiceCase
+{
+    VectorLibraryLevel flavour;
+    double sampleRate;
+    bool carrierEnabled;
+    std::uint64_t expectedHash;
+};
+
+class SpectralShifterOutputHash : public ::testing::TestWithParam<VoiceCase>
+{
+};
+
+TEST_P (SpectralShifterOutputHash, EveryOutputSampleIsAsBefore)
+{
+    const auto& testCase = GetParam();
+    const FlavourScope scope (testCase.flavour);
+
+    // Three quarters of a second: every stretch of the schedule lasts several frames.
+    const auto numSamples = static_cast<std::size_t> (0.75 * testCase.sampleRate);
+    expectHash (outputHash (voiceWithCarrier (testCase.sampleRate, numSamples), testCase.sampleRate, testCase.carrierEnabled), testCase.expectedHash);
+}
+
+// clang-format off
+const VoiceCase voiceCases[] {
+    { vectorLibraryPortable,     44100.0, false, 0x90c161106b1343e4ull },
+    { vectorLibraryPortable,     44100.0, true,  0x7b6174734368ebe8ull },
+    { vectorLibraryPortable,     48000.0, false, 0x8ffc7e15e6e96ca4ull },
+    { vectorLibraryPortable,     48000.0, true,  0xa0fb5f24db0c86caull },
+    { vectorLibraryPortable,     96000.0, false, 0x6c9373b446f123d2ull },
+    { vectorLibraryPortable,     96000.0, true,  0x29ea0e974ddb994dull },
+    { vectorLibraryPortable,    192000.0, false, 0x807c5c063fb80cd6ull },
+    { vectorLibraryPortable,    192000.0, true,  0xcdfd5fcc8284130full },
+    { vectorLibraryAccelerated,  44100.0, false, 0x5dcbe20d06a44b79ull },
+    { vectorLibraryAccelerated,  44100.0, true,  0x0f031d76c2844fd7ull },
+    { vectorLibraryAccelerated,  48000.0, false, 0xcb779342021ebc6full },
+    { vectorLibraryAccelerated,  48000.0, true,  0x2d8c7e20bb8aa867ull },
+    { vectorLibraryAccelerated,  96000.0, false, 0x57c341c13238e62eull },
+    { vectorLibraryAccelerated,  96000.0, true,  0xde83ec3014549ffdull },
+    { vectorLibraryAccelerated, 192000.0, false, 0x9d05684fca65ad12ull },
+    { vectorLibraryAccelerated, 192000.0, true,  0xee6c4031c77358d3ull },
+};
+// clang-format on
+
+std::string voiceCaseName (const ::testing::TestParamInfo<VoiceCase>& info)
+{
+    return flavourName (info.param.flavour) + "_" + std::to_string (static_cast<int> (info.param.sampleRate))
+           + (info.param.carrierEnabled ? "_carrierOn" : "_carrierOff");
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SpectralShifterOutputHash, ::testing::ValuesIn (voiceCases), voiceCaseName);
+
+// ---------------------------------------------------------------------------------------------
+// Inputs the arithmetic cannot hold: samples that are not numbers or infinite, finite samples so
+// large that their spectrum's magnitudes overflow to infinity, and larger ones whose transform
+// overflows.
+
+enum class Damage
+{
+    notANumberInMain,
+    infinityInMain,
+    hugeInMain,
+    overflowingInMain,
+    notANumberInCarrier,
+    infinityInCarrier
+};
+
+struct DamagedCase
+{
+    VectorLibraryLevel flavour;
+    bool carrierEnabled;
+    Damage damage;
+    const char* name;
+    std::uint64_t expectedHash;
+};
+
+class SpectralShifterDamagedInputHash : public ::testing::TestWithParam<DamagedCase>
+{
+};
+
+TEST_P (SpectralShifterDamagedInputHash, EveryOutputSampleIsAsBefore)
+{
+    const auto& testCase = GetParam();
+    const FlavourScope scope (testCase.flavour);
+
+    constexpr double sampleRate = 48000.0;
+    constexpr std::size_t numSamples = 24000;
+    auto input = voiceWithCarrier (sampleRate, numSamples);
+
+    // Damage a short stretch in each of two places, so the engine must also recover from it.
+    for (const std::size_t start : { std::size_t { 2000 }, std::size_t { 15000 } })
+        for (std::size_t i = start; i < start + 40; ++i)
+            switch (testCase.damage)
+            {
+                case Damage::notANumberInMain: input[0][i] = std::numeric_limits<float>::quiet_NaN(); break;
+                case Damage::infinityInMain: input[1][i] = (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity(); break;
+                case Damage::hugeInMain: input[0][i] = (i % 3 == 0 ? -1e25f : 2e25f); break;
+                case Damage::overflowingInMain: input[1][i] = (i % 3 == 0 ? -3e37f : 2e37f); break;
+                case Damage::notANumberInCarrier: input[2][i] = std::numeric_limits<float>::quiet_NaN(); break;
+                case Damage::infinityInCarrier: input[3][i] = std::numeric_limits<float>::infinity(); break;
+            }
+
+    expectHash (outputHash (input, sampleRate, testCase.carrierEnabled), testCase.expectedHash);
+}
+
+// clang-format off
+const DamagedCase damagedCases[] {
+    { vectorLibraryPortable,    false, Damage::notANumberInMain,    "notANumberInMain",    0x7c22959e9685d413ull },
+    { vectorLibraryPortable,    false, Damage::infinityInMain,      "infinityInMain",      0xdd71e099d11f60deull },
+    { vectorLibraryPortable,    false, Damage::hugeInMain,          "hugeInMain",          0x7c22959e9685d413ull },
+    { vectorLibraryPortable,    false, Damage::overflowingInMain,   "overflowingInMain",   0xdd71e099d11f60deull },
+    { vectorLibraryPortable,    true,  Damage::notANumberInMain,    "notANumberInMain",    0x836fd23bddd1aea3ull },
+    { vectorLibraryPortable,    true,  Damage::notANumberInCarrier, "notANumberInCarrier", 0xfb11ee8b906afab6ull },
+    { vectorLibraryPortable,    true,  Damage::infinityInCarrier,   "infinityInCarrier",   0xe670129298e7fd1aull },
+    { vectorLibraryAccelerated, false, Damage::notANumberInMain,    "notANumberInMain",    0xc2d16f2ccf10ee9bull },
+    { vectorLibraryAccelerated, false, Damage::infinityInMain,      "infinityInMain",      0x29d2677b1ded753cull },
+    { vectorLibraryAccelerated, false, Damage::hugeInMain,          "hugeInMain",          0xc2d16f2ccf10ee9bull },
+    { vectorLibraryAccelerated, false, Damage::overflowingInMain,   "overflowingInMain",   0x29d2677b1ded753cull },
+    { vectorLibraryAccelerated, true,  Damage::notANumberInMain,    "notANumberInMain",    0xf558d2fd481fd028ull },
+    { vectorLibraryAccelerated, true,  Damage::notANumberInCarrier, "notANumberInCarrier", 0x87205e5bf4246e61ull },
+    { vectorLibraryAccelerated, true,  Damage::infinityInCarrier,   "infinityInCarrier",   0x5ee3cb296e4e65ecull },
+};
+// clang-format on
+
+std::string damagedCaseName (const ::testing::TestParamInfo<DamagedCase>& info)
+{
+    return flavourName (info.param.flavour) + (info.param.carrierEnabled ? "_carrierOn_" : "_carrierOff_") + info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SpectralShifterDamagedInputHash, ::testing::ValuesIn (damagedCases), damagedCaseName);
+} // namespace
