@@ -85,24 +85,24 @@ void finishBins (Bins output, ConstBins dry, const float* envelope, std::size_t 
 }
 } // namespace
 
-void SpectralShiftCore::prepare (PrepareSpec spec)
+void SpectralShiftCore::prepare (PrepareSpec settings)
 {
     // The estimator checks the frame length first, so a length the transform refuses changes
     // nothing else here.
-    const int estimatorFftSize = spec.fftSize <= static_cast<std::uint64_t> (INT_MAX) ? static_cast<int> (spec.fftSize) : 0;
-    envelopeEstimation.prepare (estimatorFftSize, spec.sampleRate);
+    const int estimatorFftSize = settings.fftSize <= static_cast<std::uint64_t> (INT_MAX) ? static_cast<int> (settings.fftSize) : 0;
+    envelopeEstimation.prepare (estimatorFftSize, settings.sampleRate);
 
-    const auto numBins = static_cast<std::size_t> (spec.fftSize / 2 + 1);
+    const auto numBins = static_cast<std::size_t> (settings.fftSize / 2 + 1);
     magnitude.resize (numBins);
     resizeZeroed (inputEnvelope, numBins);
     resizeZeroed (shiftedEnvelope, numBins);
     resizeZeroed (carrierEnvelope, numBins);
-    drySpectrum.resize (static_cast<std::size_t> (spec.numChannels), numBins);
+    drySpectrum.resize (static_cast<std::size_t> (settings.numChannels), numBins);
     warpSources.resize (numBins - 1);
 
-    sampleRate = spec.sampleRate;
-    fftSize = spec.fftSize;
-    numChannels = spec.numChannels;
+    sampleRate = settings.sampleRate;
+    fftSize = settings.fftSize;
+    numChannels = settings.numChannels;
 
     // A split bin set for a longer frame (or a higher rate) would otherwise reach past the bins.
     limitSplitBinToFrame();

@@ -47,7 +47,7 @@ public:
     /// kept. Throws std::runtime_error "Cannot prepare, ..." for an fftSize the transform refuses
     /// (before anything else changes), and std::bad_alloc; after a throw, prepare again before
     /// process().
-    void prepare (PrepareSpec spec);
+    void prepare (PrepareSpec settings);
 
     /// Turns the input spectra of one frame into the output spectra.
     /// Pre: prepare() ran; both blocks have B bins; the input has numChannels channels, or
