@@ -184,7 +184,7 @@ TEST_F (Lv2BundleTest, RelativeReferencesNameOnlyFilesOfTheBundle)
     EXPECT_GE (numFiles, 2) << "no manifest.ttl and dsp.ttl in " << folder;
 }
 
-// lv2_validate checks the description against the LV2 specifications. JUCE's generator writes a
+// lv2_validate checks the description against the LV2 vocabularies. JUCE's generator writes a
 // few statements that break them (the doap maintainer and release, ui:noUserResize as extension
 // data and options:interface as a feature of the UI, the undefined and unlabelled :Program state
 // property of its presets, port properties on parameters, which are not ports); those are known and
