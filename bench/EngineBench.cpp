@@ -12,8 +12,9 @@
 // audio takes 10 ms); `passesMean` and `passesMax` are the estimator's smoothing passes per
 // estimate while timed; `estimatesPerHop` is 2 with the carrier off and 4 with it on (gate open).
 
-#include "TestSignals.h"
 #include "QuoralShifter.h"
+#include "ScopedVectorLibraryFlavour.h"
+#include "TestSignals.h"
 
 #include "Algorithms/AudioBlock.h"
 #include "Algorithms/VectorLibrary.h"
@@ -27,16 +28,6 @@
 
 namespace
 {
-/// Installs a flavour for one benchmark and puts the product's flavour back afterwards.
-struct FlavourScope
-{
-    explicit FlavourScope (VectorLibraryLevel flavour) { selectVectorLibraryFlavour (flavour); }
-    ~FlavourScope() { selectVectorLibraryFlavour (vectorLibraryAccelerated); }
-
-    FlavourScope (const FlavourScope&) = delete;
-    FlavourScope& operator= (const FlavourScope&) = delete;
-};
-
 // Long enough that the loop rarely repeats the same stretch within a measurement, short enough to
 // build quickly at 192 kHz.
 constexpr double signalSeconds = 2.0;
@@ -64,7 +55,7 @@ halvex::AudioBlock<float> makeInput (double sampleRate)
 template <VectorLibraryLevel flavour, bool fullWork>
 void engine (benchmark::State& state)
 {
-    const FlavourScope scope (flavour);
+    const ScopedVectorLibraryFlavour scope (flavour);
 
     const auto sampleRate = static_cast<double> (state.range (0));
     const auto blockSize = static_cast<std::size_t> (state.range (1));

@@ -5,40 +5,18 @@
 // denormals or silence would make the comparison less plain.
 
 #include "ChvxfFFT_If.h"
+#include "ScopedVectorLibraryFlavour.h"
+#include "TestSignals.h"
 
 #include "Algorithms/VectorLibrary.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
+#include <cstddef>
 #include <vector>
 
 namespace
 {
-std::vector<float> seededSignal (int size)
-{
-    std::vector<float> values (static_cast<std::size_t> (size));
-    std::uint32_t state = 12345u;
-
-    for (auto& value : values)
-    {
-        state = state * 1664525u + 1013904223u;
-        value = static_cast<float> (state >> 8) / static_cast<float> (1u << 23) - 1.0f;
-    }
-
-    return values;
-}
-
-/// Installs a flavour for one benchmark and puts the product's flavour back afterwards.
-struct FlavourScope
-{
-    explicit FlavourScope (VectorLibraryLevel flavour) { selectVectorLibraryFlavour (flavour); }
-    ~FlavourScope() { selectVectorLibraryFlavour (vectorLibraryAccelerated); }
-
-    FlavourScope (const FlavourScope&) = delete;
-    FlavourScope& operator= (const FlavourScope&) = delete;
-};
-
 enum class Direction
 {
     forward,
@@ -48,7 +26,7 @@ enum class Direction
 template <VectorLibraryLevel flavour, Direction direction>
 void transform (benchmark::State& state)
 {
-    const FlavourScope scope (flavour);
+    const ScopedVectorLibraryFlavour scope (flavour);
     const auto size = static_cast<int> (state.range (0));
 
     ChvxfFFT_If* fft = nullptr;
@@ -59,7 +37,7 @@ void transform (benchmark::State& state)
         return;
     }
 
-    const auto frame = seededSignal (size);
+    const auto frame = testsignals::noise (static_cast<std::size_t> (size), 12345u, 1.0f);
     std::vector<float> spectrum (static_cast<std::size_t> (size));
     std::vector<float> output (static_cast<std::size_t> (size));
     fft->forward (spectrum.data(), frame.data());
@@ -86,7 +64,7 @@ void transform (benchmark::State& state)
 template <VectorLibraryLevel flavour>
 void createAndDestroy (benchmark::State& state)
 {
-    const FlavourScope scope (flavour);
+    const ScopedVectorLibraryFlavour scope (flavour);
     const auto size = static_cast<int> (state.range (0));
 
     for (auto _ : state)

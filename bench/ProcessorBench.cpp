@@ -11,6 +11,7 @@
 //
 // Counters: `realtime` is audio seconds processed per wall second.
 
+#include "../tests/plugin/ScopedTemporaryHome.h"
 #include "../tests/support/TestSignals.h"
 #include "Processor.h"
 
@@ -21,9 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <memory>
 #include <vector>
 
 namespace
@@ -222,45 +221,13 @@ BENCHMARK (processBlock)->Name ("Processor/processBlock")->Apply (configurations
 BENCHMARK (engineAlone)->Name ("Processor/engineAlone")->Apply (configurations);
 BENCHMARK (analysers)->Name ("Processor/analysers")->ArgNames ({ "block" })->Arg (64)->Arg (512)->UseRealTime()->MinTime (0.5);
 
-/// Every processor reads, and may write, the global settings file in the home folder: the
-/// benchmark runs with a temporary one.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        auto pattern = (std::filesystem::temp_directory_path() / "quoral-bench-XXXXXX").string();
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-
-        folder = pattern;
-
-        if (const auto* home = std::getenv ("HOME"))
-            previousHome = home;
-
-        ::setenv ("HOME", folder.c_str(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        ::setenv ("HOME", previousHome.c_str(), 1);
-        std::error_code ignored;
-        std::filesystem::remove_all (folder, ignored);
-    }
-
-    TemporaryHome (const TemporaryHome&) = delete;
-    TemporaryHome& operator= (const TemporaryHome&) = delete;
-
-private:
-    std::filesystem::path folder;
-    std::string previousHome;
-};
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const TemporaryHome home;
+    // Every processor reads, and may write, the global settings file in the home folder: the
+    // benchmark runs with a temporary one.
+    const ScopedTemporaryHome home;
     const juce::ScopedJuceInitialiser_GUI juce;
 
     benchmark::Initialize (&argc, argv);

@@ -203,13 +203,8 @@ void Processor::audioProcessorParameterChanged (juce::AudioProcessor*, int, floa
 //==============================================================================
 float Processor::clampTuningFrequency (float frequencyHz) noexcept
 {
-    if (frequencyHz < 420.0f)
-        return 420.0f;
-
-    if (frequencyHz > 460.0f)
-        return 460.0f;
-
-    return frequencyHz;
+    // std::clamp compares with `<` only, so a NaN passes through.
+    return std::clamp (frequencyHz, 420.0f, 460.0f);
 }
 
 void Processor::writeSampleRateTooLow()

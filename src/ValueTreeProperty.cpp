@@ -55,10 +55,7 @@ template <typename T, ValueTreePropertyCachePolicy C, ValueTreePropertyRedirectP
 ValueTreeProperty<T, C, R>::ValueSource::ValueSource (ValueTreeProperty& owner)
     : property (&owner)
 {
-    auto& sources = owner.valueSources;
-
-    if (std::find (sources.begin(), sources.end(), this) == sources.end())
-        sources.push_back (this);
+    owner.valueSources.push_back (this);
 }
 
 template <typename T, ValueTreePropertyCachePolicy C, ValueTreePropertyRedirectPolicy R>

@@ -1,5 +1,6 @@
 #include "ConditionFailure.h"
 #include "FlavourTestSupport.h"
+#include "TestSignals.h"
 
 #include "Algorithms/AudioBlock.h"
 #include "Algorithms/BlockSize.h"
@@ -93,19 +94,26 @@ struct DeclaredHops
 };
 
 // Deterministic noise in [-0.5, 0.5), different in every channel.
-std::vector<std::vector<float>> makeNoise (std::size_t numChannels, std::size_t numSamples, unsigned seed)
+std::vector<std::vector<float>> makeNoise (std::size_t numChannels, std::size_t numSamples, std::uint32_t seed)
 {
     std::vector<std::vector<float>> signal (numChannels, std::vector<float> (numSamples));
-    unsigned state = seed;
+    testsignals::SeededNoise noise (seed);
+
     for (auto& channel : signal)
-    {
         for (auto& sample : channel)
-        {
-            state = state * 1664525u + 1013904223u;
-            sample = static_cast<float> (state >> 8) / static_cast<float> (1u << 24) - 0.5f;
-        }
-    }
+            sample = 0.5f * noise.next();
+
     return signal;
+}
+
+// Every sample of every channel the same, bit for bit.
+void expectSameSamples (AudioBlockView<float const> actual, AudioBlockView<float const> expected)
+{
+    ASSERT_TRUE (actual.hasDimensions (expected.getNumChannels(), expected.getNumSamples()));
+
+    for (std::size_t channel = 0; channel < expected.getNumChannels(); ++channel)
+        for (std::size_t i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getChannel (channel).data[i], expected.getChannel (channel).data[i]) << "channel " << channel << ", sample " << i;
 }
 
 // Pushes `signal` through `wrapper` in blocks of the given lengths (repeated until the signal is
@@ -372,9 +380,7 @@ TEST_P (BlockFramingTest, RefusalsNameTheirConditionAndChangeNothing)
         auto cleanFrame = makeBlock (numChannels, frameSize);
         refused.process (hop, refusedFrame);
         clean.process (hop, cleanFrame);
-        for (std::size_t channel = 0; channel < numChannels; ++channel)
-            for (std::size_t i = 0; i < frameSize; ++i)
-                ASSERT_EQ (refusedFrame.getChannel (channel).data[i], cleanFrame.getChannel (channel).data[i]) << i;
+        ASSERT_NO_FATAL_FAILURE (expectSameSamples (refusedFrame, cleanFrame));
 
         // Released, the frame has no channels left to process.
         refused.release();
@@ -408,9 +414,7 @@ TEST_P (BlockFramingTest, RefusalsNameTheirConditionAndChangeNothing)
         {
             refused.process (frame, refusedHop);
             clean.process (frame, cleanHop);
-            for (std::size_t channel = 0; channel < numChannels; ++channel)
-                for (std::size_t i = 0; i < hopSize; ++i)
-                    ASSERT_EQ (refusedHop.getChannel (channel).data[i], cleanHop.getChannel (channel).data[i]) << i;
+            ASSERT_NO_FATAL_FAILURE (expectSameSamples (refusedHop, cleanHop));
         }
 
         refused.release();

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <complex>
-#include <cstdint>
+#include <cstddef>
 #include <numbers>
 #include <vector>
 
-/// Reference transforms and signals for the FFT tests, in double precision.
+/// Reference transforms for the FFT tests, in double precision.
 namespace dft
 {
 /// X[k] = sum x[n] e^(-2 pi i k n / N) for k = 0 ... N/2 (the bins a real transform keeps).
@@ -51,20 +51,6 @@ inline std::vector<double> inverse (const std::vector<std::complex<double>>& bin
     }
 
     return frame;
-}
-
-/// Seeded white noise in [-1, 1): the same values on every run and machine.
-inline std::vector<float> noise (std::size_t size, std::uint32_t seed)
-{
-    std::vector<float> values (size);
-
-    for (auto& value : values)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        value = static_cast<float> (seed >> 8) / static_cast<float> (1u << 23) - 1.0f;
-    }
-
-    return values;
 }
 
 /// Root of the sum of squares.

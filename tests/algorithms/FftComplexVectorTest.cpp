@@ -2,6 +2,8 @@
 #include "Algorithms/FftLibrary/ComplexVector.h"
 #include "DftReference.h"
 #include "FlavourTestSupport.h"
+#include "ScopedMemoryHooks.h"
+#include "TestSignals.h"
 
 #include "Algorithms/VectorLibrary.h"
 
@@ -9,7 +11,6 @@
 
 #include <cmath>
 #include <complex>
-#include <cstdlib>
 #include <limits>
 #include <new>
 #include <vector>
@@ -147,21 +148,14 @@ TEST (FftComplexVector, SetRealCopyFromAndClear)
 
 TEST (FftComplexVector, ObjectsComeFromTheLibrarysMemoryRoutines)
 {
-    static int allocations = 0;
-    static int releases = 0;
-    const auto savedAllocate = memoryAllocateHook;
-    const auto savedFree = memoryFreeHook;
-    memoryAllocateHook = [] (std::size_t bytes, std::size_t) { ++allocations; return std::malloc (bytes); };
-    memoryFreeHook = [] (void* pointer) { ++releases; std::free (pointer); };
+    const ScopedLibraryMemoryCounter counter;
 
     auto* vector = new ComplexVector();
     vector->allocate (8);
     delete vector;
 
-    memoryAllocateHook = savedAllocate;
-    memoryFreeHook = savedFree;
-    EXPECT_EQ (allocations, 2) << "the object and its storage";
-    EXPECT_EQ (releases, 2);
+    EXPECT_EQ (counter.allocations(), 2) << "the object and its storage";
+    EXPECT_EQ (counter.releases(), 2);
 }
 
 // Packed conversions, through each flavour's own FFT ------------------------------------------
@@ -176,7 +170,7 @@ TEST_P (FftComplexVectorPacking, CopyFromPackedReadsTheBinsWhereTheInstalledTran
     ChvxfFFT_If* fft = nullptr;
     ASSERT_EQ (vectorFunctionTable.fftCreateInstance (&fft, size, 1, 0), 0);
 
-    const auto frame = dft::noise (size, 8u);
+    const auto frame = testsignals::noise (size, 8u, 1.0f);
     const auto expected = dft::forward (frame);
     std::vector<float> packed (size);
     fft->forward (packed.data(), frame.data());

@@ -1,6 +1,8 @@
 #include "ChvxfFFT_If.h"
 #include "DftReference.h"
 #include "FlavourTestSupport.h"
+#include "ScopedMemoryHooks.h"
+#include "TestSignals.h"
 
 #include "Algorithms/VectorLibrary.h"
 
@@ -107,7 +109,7 @@ TEST_P (FftLibraryTransforms, ForwardIsThePlainDftOfTheZeroPaddedBlock)
     ASSERT_EQ (instance.result, 0);
     ASSERT_EQ (instance.fft->fftSize, blockSize() * zeroPadFactor());
 
-    const auto block = dft::noise (at (blockSize()), 7u);
+    const auto block = testsignals::noise (at (blockSize()), 7u, 1.0f);
     auto padded = block;
     padded.resize (at (instance.fft->fftSize), 0.0f);
     const auto expected = dft::forward (padded);
@@ -130,7 +132,7 @@ TEST_P (FftLibraryTransforms, InverseGivesTheLengthTimesTheFirstBlockOfTheFrame)
     const int size = instance.fft->fftSize;
 
     // Any spectrum will do: the conjugate-symmetric spectrum of a noise frame of the full length.
-    const auto frame = dft::noise (at (size), 11u);
+    const auto frame = testsignals::noise (at (size), 11u, 1.0f);
     auto bins = dft::forward (frame);
     const auto packed = packBins (bins);
     for (int k = 0; k <= size / 2; ++k)
@@ -154,8 +156,7 @@ TEST_P (FftLibraryTransforms, InverseGivesTheLengthTimesTheFirstBlockOfTheFrame)
 std::string transformCaseName (const ::testing::TestParamInfo<TransformCase>& transformCase)
 {
     const auto [flavour, block, padding] = transformCase.param;
-    return std::string (flavour == vectorLibraryPortable ? "portable" : "accelerated") + "_" + std::to_string (block)
-         + "_pad" + std::to_string (padding);
+    return flavourName (flavour) + "_" + std::to_string (block) + "_pad" + std::to_string (padding);
 }
 
 INSTANTIATE_TEST_SUITE_P (FlavoursSizesPadding,
@@ -252,7 +253,7 @@ TEST_P (FftLibrary, ForwardInPlaceEqualsForwardIntoAnotherArray)
     Instance instance (256, 1, 2);
     ASSERT_EQ (instance.result, 0);
 
-    auto frame = dft::noise (256, 3u);
+    auto frame = testsignals::noise (256, 3u, 1.0f);
     const auto expected = forwardOf (*instance.fft, frame);
     instance.fft->forward (frame.data(), frame.data());
 
@@ -272,7 +273,7 @@ TEST_P (FftLibrary, ResultsDoNotDependOnWhereTheArraysLie)
         Instance instance (size, 1, windowType);
         ASSERT_EQ (instance.result, 0);
 
-        const auto frame = dft::noise (size, 17u);
+        const auto frame = testsignals::noise (size, 17u, 1.0f);
         const auto spectrum = forwardOf (*instance.fft, frame);
         std::vector<float> returned (size);
         instance.fft->inverse (returned.data(), spectrum.data());
@@ -305,7 +306,7 @@ TEST_P (FftLibrary, InverseOfForwardIsTheLengthTimesTheFrame)
         Instance instance (512, zeroPadFactor, 0);
         ASSERT_EQ (instance.result, 0);
 
-        const auto frame = dft::noise (512, 21u);
+        const auto frame = testsignals::noise (512, 21u, 1.0f);
         const auto spectrum = forwardOf (*instance.fft, frame);
         std::vector<float> output (512);
         instance.fft->inverse (output.data(), spectrum.data());
@@ -359,7 +360,7 @@ TEST_P (FftLibrary, TheWindowIsAppliedOnlyWhenTheTypeIsNotZero)
     // Type 7 starts at zero and makes every spectrum zero until a window is installed.
     Instance installedLater (64, 1, 7);
     ASSERT_EQ (installedLater.result, 0);
-    EXPECT_EQ (forwardOf (*installedLater.fft, dft::noise (64, 1u)), std::vector<float> (64, 0.0f));
+    EXPECT_EQ (forwardOf (*installedLater.fft, testsignals::noise (64, 1u, 1.0f)), std::vector<float> (64, 0.0f));
 
     // An installed window shapes the frame: DC becomes the window's sum.
     std::vector<float> ramp (64);
@@ -400,31 +401,9 @@ struct FailingAllocator
     }
 };
 
-/// Installs the failing allocator for one scope.
-struct FailingAllocatorScope
-{
-    FailingAllocatorScope()
-    {
-        memoryAllocateHook = FailingAllocator::allocate;
-        memoryFreeHook = FailingAllocator::release;
-    }
-
-    ~FailingAllocatorScope()
-    {
-        memoryAllocateHook = savedAllocate;
-        memoryFreeHook = savedFree;
-    }
-
-    FailingAllocatorScope (const FailingAllocatorScope&) = delete;
-    FailingAllocatorScope& operator= (const FailingAllocatorScope&) = delete;
-
-    MemoryAllocateHook savedAllocate = memoryAllocateHook;
-    MemoryFreeHook savedFree = memoryFreeHook;
-};
-
 TEST_P (FftLibrary, RunningOutOfMemoryReleasesThePartialInstanceAndThrows)
 {
-    const FailingAllocatorScope scope;
+    const ScopedMemoryHooks scope (FailingAllocator::allocate, FailingAllocator::release);
     bool created = false;
 
     // Fail the first, second, ... allocation of a creation until one succeeds.
@@ -457,11 +436,11 @@ TEST_P (FftLibrary, TransformsTakeNoMemoryFromTheLibrary)
 {
     Instance instance (512, 2, 2);
     ASSERT_EQ (instance.result, 0);
-    const auto frame = dft::noise (512, 6u);
+    const auto frame = testsignals::noise (512, 6u, 1.0f);
     std::vector<float> spectrum (1024);
     std::vector<float> output (512);
 
-    const FailingAllocatorScope scope;
+    const ScopedMemoryHooks scope (FailingAllocator::allocate, FailingAllocator::release);
     FailingAllocator::allocationsLeft = 0;
 
     for (int round = 0; round < 2; ++round) // the portable kernel builds its tables in the first
@@ -517,7 +496,7 @@ TEST (FftLibraryFlavours, DestroyingAnInstanceOfTheOtherFlavourIsRefusedAndKeeps
     for (const auto& [creator, destroyer] : { std::pair { vectorLibraryPortable, vectorLibraryAccelerated },
                                              std::pair { vectorLibraryAccelerated, vectorLibraryPortable } })
     {
-        selectVectorLibraryFlavour (creator);
+        const ScopedVectorLibraryFlavour scope (creator);
         ChvxfFFT_If* fft = nullptr;
         ASSERT_EQ (vectorFunctionTable.fftCreateInstance (&fft, 16, 1, 0), 0);
 
@@ -531,19 +510,17 @@ TEST (FftLibraryFlavours, DestroyingAnInstanceOfTheOtherFlavourIsRefusedAndKeeps
         EXPECT_EQ (readBin (forwardOf (*fft, impulse), 3), std::complex<double> (1.0, 0.0)) << "still usable";
         EXPECT_EQ (vectorFunctionTable.fftDestroyInstance (&fft), 0);
     }
-
-    selectVectorLibraryFlavour (vectorLibraryAccelerated);
 }
 
 TEST (FftLibraryFlavours, BothFlavoursGiveTheSameBinsAndFramesForTheSameInput)
 {
-    const auto frame = dft::noise (2048, 1234u);
+    const auto frame = testsignals::noise (2048, 1234u, 1.0f);
     std::vector<std::vector<std::complex<double>>> spectra;
     std::vector<std::vector<float>> frames;
 
     for (const auto flavour : { vectorLibraryPortable, vectorLibraryAccelerated })
     {
-        selectVectorLibraryFlavour (flavour);
+        const ScopedVectorLibraryFlavour scope (flavour);
         Instance instance (2048, 2, 2);
         ASSERT_EQ (instance.result, 0);
 
@@ -555,8 +532,6 @@ TEST (FftLibraryFlavours, BothFlavoursGiveTheSameBinsAndFramesForTheSameInput)
         frames.emplace_back (2048);
         instance.fft->inverse (frames.back().data(), packed.data());
     }
-
-    selectVectorLibraryFlavour (vectorLibraryAccelerated);
 
     // Both are within rounding of the exact transform, so within twice that of each other.
     const double spectrumTolerance = 2.0 * dft::roundingBound (4096, dft::norm (frame));

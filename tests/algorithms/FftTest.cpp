@@ -1,5 +1,6 @@
 #include "ConditionFailure.h"
 #include "FlavourTestSupport.h"
+#include "TestSignals.h"
 
 #include "Algorithms/AudioBlock.h"
 #include "Algorithms/ComplexAudioBlock.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <numbers>
 #include <optional>
@@ -49,18 +51,14 @@ SplitBlock makeSpectra (std::size_t numChannels, std::size_t numBins)
     return block;
 }
 
-// A deterministic, broadband test signal that differs per channel.
-void fillWithNoise (AudioBlock<float>& block, unsigned seed)
+// A deterministic, broadband test signal in [-0.5, 0.5) that differs per channel.
+void fillWithNoise (AudioBlock<float>& block, std::uint32_t seed)
 {
-    unsigned state = seed;
+    testsignals::SeededNoise noise (seed);
+
     for (std::size_t channel = 0; channel < block.getNumChannels(); ++channel)
-    {
         for (std::size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            state = state * 1664525u + 1013904223u;
-            block.getChannel (channel).data[i] = static_cast<float> (state >> 8) / static_cast<float> (1u << 24) - 0.5f;
-        }
-    }
+            block.getChannel (channel).data[i] = 0.5f * noise.next();
 }
 
 std::vector<float> windowOf (Fft::WindowFunction function, std::size_t size)
@@ -391,13 +389,12 @@ TEST (FftFlavoursTest, BothFlavoursGiveTheSameSpectra)
     std::vector<SplitBlock> spectra;
     for (const auto flavour : { vectorLibraryPortable, vectorLibraryAccelerated })
     {
-        selectVectorLibraryFlavour (flavour);
+        const ScopedVectorLibraryFlavour scope (flavour);
         Fft fft;
         fft.prepare (parametersFor (blockSize, hannWindow, 2, Fft::Normalisation::windowSum));
         spectra.push_back (makeSpectra (2, fft.getNumFftBins()));
         fft.forward (samples, spectra.back());
     }
-    selectVectorLibraryFlavour (vectorLibraryAccelerated);
 
     for (std::size_t channel = 0; channel < 2; ++channel)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScopedVectorLibraryFlavour.h"
+
 #include "Algorithms/VectorLibrary.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +19,15 @@ protected:
     void TearDown() override { selectVectorLibraryFlavour (vectorLibraryAccelerated); }
 };
 
-inline std::string flavourName (const ::testing::TestParamInfo<VectorLibraryLevel>& info)
+inline std::string flavourName (VectorLibraryLevel flavour)
 {
-    return info.param == vectorLibraryPortable ? "portable" : "accelerated";
+    return flavour == vectorLibraryPortable ? "portable" : "accelerated";
+}
+
+inline std::string flavourCaseName (const ::testing::TestParamInfo<VectorLibraryLevel>& flavourCase)
+{
+    return flavourName (flavourCase.param);
 }
 
 #define INSTANTIATE_FOR_EVERY_FLAVOUR(suite) \
-    INSTANTIATE_TEST_SUITE_P (Flavours, suite, ::testing::Values (vectorLibraryPortable, vectorLibraryAccelerated), flavourName)
+    INSTANTIATE_TEST_SUITE_P (Flavours, suite, ::testing::Values (vectorLibraryPortable, vectorLibraryAccelerated), flavourCaseName)

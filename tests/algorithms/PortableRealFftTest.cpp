@@ -1,5 +1,6 @@
 #include "DftReference.h"
 #include "PortableRealFft.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ class PortableRealFftSizes : public ::testing::TestWithParam<int>
 TEST_P (PortableRealFftSizes, ForwardMatchesTheDirectSumInInterleavedOrder)
 {
     const int size = GetParam();
-    const auto frame = dft::noise (static_cast<std::size_t> (size), 17u + static_cast<unsigned> (size));
+    const auto frame = testsignals::noise (static_cast<std::size_t> (size), 17u + static_cast<unsigned> (size), 1.0f);
     const auto expected = dft::forward (frame);
 
     KernelArrays arrays (size);
@@ -58,7 +59,7 @@ TEST_P (PortableRealFftSizes, ForwardMatchesTheDirectSumInInterleavedOrder)
 TEST_P (PortableRealFftSizes, InverseOfForwardGivesHalfTheLengthTimesTheFrame)
 {
     const int size = GetParam();
-    const auto frame = dft::noise (static_cast<std::size_t> (size), 99u);
+    const auto frame = testsignals::noise (static_cast<std::size_t> (size), 99u, 1.0f);
 
     KernelArrays arrays (size);
     auto values = frame;
@@ -123,7 +124,7 @@ TEST (PortableRealFft, ALargerSizeRebuildsTheTablesAndSmallerSizesReuseThem)
     for (const auto [size, twiddlesBuilt] : { Call { 1024, 256 }, Call { 2048, 512 }, Call { 1024, 512 } })
     {
         SCOPED_TRACE (size);
-        const auto frame = dft::noise (static_cast<std::size_t> (size), 5u);
+        const auto frame = testsignals::noise (static_cast<std::size_t> (size), 5u, 1.0f);
         const auto expected = dft::forward (frame);
         auto packed = frame;
         arrays.transform (packed, 1);

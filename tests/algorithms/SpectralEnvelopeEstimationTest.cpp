@@ -1,6 +1,7 @@
 #include "ChvxfFFT_If.h"
-#include "DftReference.h"
 #include "FlavourTestSupport.h"
+#include "ScopedMemoryHooks.h"
+#include "TestSignals.h"
 
 #include "Algorithms/FftLibrary/ComplexVector.h"
 #include "Algorithms/SpectralEnvelopeEstimation.h"
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -42,7 +42,7 @@ std::vector<float> envelopeOf (SpectralEnvelopeEstimation& estimation, const std
 // Magnitudes spread over about six decades, some exactly 0: a spectrum with deep valleys.
 std::vector<float> randomMagnitudes (std::uint32_t seed)
 {
-    auto values = dft::noise (numBins, seed);
+    auto values = testsignals::noise (numBins, seed, 1.0f);
 
     for (std::size_t k = 0; k < values.size(); ++k)
         values[k] = (k % 37 == 5) ? 0.0f : std::pow (10.0f, 3.0f * values[k]);
@@ -337,15 +337,13 @@ TEST (SpectralEnvelopeEstimation, BothFlavoursGiveTheSameEnvelope)
 
     for (const auto flavour : { vectorLibraryPortable, vectorLibraryAccelerated })
     {
-        selectVectorLibraryFlavour (flavour);
+        const ScopedVectorLibraryFlavour scope (flavour);
         SpectralEnvelopeEstimation estimation;
         estimation.prepare (frameSize, sampleRate);
         const auto index = flavour == vectorLibraryPortable ? 0 : 1;
         envelopes[index] = envelopeOf (estimation, magnitudes);
         passes[index] = estimation.getLastPassCount();
     }
-
-    selectVectorLibraryFlavour (vectorLibraryAccelerated);
 
     EXPECT_EQ (passes[0], passes[1]);
 
@@ -423,28 +421,21 @@ TEST (SpectralEnvelopeEstimation, PrepareRefusesLengthsTheTransformCannotTake)
 
 TEST (SpectralEnvelopeEstimation, ObjectAndArraysComeFromTheLibrarysMemory)
 {
-    static int allocations = 0;
-    static int releases = 0;
-    const auto savedAllocate = memoryAllocateHook;
-    const auto savedFree = memoryFreeHook;
-    memoryAllocateHook = [] (std::size_t bytes, std::size_t) { ++allocations; return std::malloc (bytes); };
-    memoryFreeHook = [] (void* pointer) { ++releases; std::free (pointer); };
+    const std::vector<float> magnitudes (33, 1.0f);
+    std::vector<float> envelope (33);
 
+    const ScopedLibraryMemoryCounter counter;
     auto* estimation = new SpectralEnvelopeEstimation();
     estimation->prepare (64, sampleRate);
-    const int allocationsAfterPrepare = allocations;
+    const int allocationsAfterPrepare = counter.allocations();
 
-    std::vector<float> magnitudes (33, 1.0f);
-    std::vector<float> envelope (33);
     estimation->estimate (magnitudes.data(), envelope.data());
-    const int allocationsInEstimate = allocations - allocationsAfterPrepare;
+    const int allocationsInEstimate = counter.allocations() - allocationsAfterPrepare;
 
     delete estimation;
-    memoryAllocateHook = savedAllocate;
-    memoryFreeHook = savedFree;
 
     EXPECT_EQ (allocationsInEstimate, 0);
     EXPECT_GT (allocationsAfterPrepare, 1);
-    EXPECT_EQ (releases, allocations) << "everything prepare took is given back";
+    EXPECT_EQ (counter.releases(), counter.allocations()) << "everything prepare took is given back";
 }
 } // namespace

@@ -1,10 +1,10 @@
-#include "DftReference.h"
+#include "AllocationCounter.h"
 #include "FlavourTestSupport.h"
+#include "TestSignals.h"
 
 #include "Algorithms/ComplexAudioBlock.h"
 #include "Algorithms/SpectralEnvelopeEstimation.h"
 #include "Algorithms/SpectralShiftCore.h"
-#include "Algorithms/VectorLibrary.h"
 #include "Algorithms/VectorOperations.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -66,7 +65,7 @@ void setBin (Block& block, std::size_t channel, std::size_t bin, std::complex<fl
 // Bins with seeded random phases and the given magnitudes.
 void fillSpectrum (Block& block, std::size_t channel, const std::vector<float>& magnitudes, std::uint32_t seed)
 {
-    const auto phases = dft::noise (numBins, seed);
+    const auto phases = testsignals::noise (numBins, seed, 1.0f);
 
     for (std::size_t k = 0; k < numBins; ++k)
         setBin (block, channel, k, std::polar (magnitudes[k], 3.14159f * phases[k]));
@@ -75,7 +74,7 @@ void fillSpectrum (Block& block, std::size_t channel, const std::vector<float>& 
 // Broadband content over four decades.
 std::vector<float> randomMagnitudes (std::uint32_t seed)
 {
-    auto values = dft::noise (numBins, seed);
+    auto values = testsignals::noise (numBins, seed, 1.0f);
 
     for (auto& value : values)
         value = std::pow (10.0f, 2.0f * value);
@@ -545,10 +544,7 @@ TEST_P (SpectralShiftCoreTest, ProcessingInPlaceGivesTheSameSpectra)
 
 TEST_P (SpectralShiftCoreTest, ProcessTakesNoMemory)
 {
-    static int allocations = 0;
-    const auto savedAllocate = memoryAllocateHook;
-    memoryAllocateHook = [] (std::size_t bytes, std::size_t) { ++allocations; return std::malloc (bytes); };
-    allocations = 0;
+    const ScopedAllocationCounter counter;
 
     for (const bool carrier : { false, true })
     {
@@ -558,8 +554,7 @@ TEST_P (SpectralShiftCoreTest, ProcessTakesNoMemory)
         process();
     }
 
-    memoryAllocateHook = savedAllocate;
-    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (counter.count(), 0u);
 }
 
 TEST (SpectralShiftCore, SplitFrequencySetterMapsHzToTheFirstHighBin)

@@ -8,6 +8,7 @@
 // cases skip (printing what they computed) instead of failing. Tuning must never change a
 // fingerprint, since nothing in it is ours.
 
+#include "FlavourTestSupport.h"
 #include "QuoralShifter.h"
 #include "TestSignals.h"
 
@@ -236,22 +237,6 @@ std::uint64_t outputHash (const Channels& input, double sampleRate, bool carrier
     return hash.get();
 }
 
-/// Installs a flavour for one case and puts the product's flavour back afterwards.
-class FlavourScope
-{
-public:
-    explicit FlavourScope (VectorLibraryLevel flavour) { selectVectorLibraryFlavour (flavour); }
-    ~FlavourScope() { selectVectorLibraryFlavour (vectorLibraryAccelerated); }
-
-    FlavourScope (const FlavourScope&) = delete;
-    FlavourScope& operator= (const FlavourScope&) = delete;
-};
-
-std::string flavourName (VectorLibraryLevel flavour)
-{
-    return flavour == vectorLibraryPortable ? "portable" : "accelerated";
-}
-
 void expectHash (std::uint64_t actual, std::uint64_t expected)
 {
     if (! platformMatchesCapture())
@@ -278,7 +263,7 @@ class SpectralShifterOutputHash : public ::testing::TestWithParam<VoiceCase>
 TEST_P (SpectralShifterOutputHash, EveryOutputSampleIsAsBefore)
 {
     const auto& testCase = GetParam();
-    const FlavourScope scope (testCase.flavour);
+    const ScopedVectorLibraryFlavour scope (testCase.flavour);
 
     // Three quarters of a second: every stretch of the schedule lasts several frames.
     const auto numSamples = static_cast<std::size_t> (0.75 * testCase.sampleRate);
@@ -345,7 +330,7 @@ class SpectralShifterDamagedInputHash : public ::testing::TestWithParam<DamagedC
 TEST_P (SpectralShifterDamagedInputHash, EveryOutputSampleIsAsBefore)
 {
     const auto& testCase = GetParam();
-    const FlavourScope scope (testCase.flavour);
+    const ScopedVectorLibraryFlavour scope (testCase.flavour);
 
     constexpr double sampleRate = 48000.0;
     constexpr std::size_t numSamples = 24000;

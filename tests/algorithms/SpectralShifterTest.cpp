@@ -2,6 +2,7 @@
 #include "ConditionFailure.h"
 #include "FlavourTestSupport.h"
 #include "QuoralShifter.h"
+#include "ScopedMemoryHooks.h"
 #include "TestSignals.h"
 
 #include "Algorithms/AudioBlock.h"
@@ -15,6 +16,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -79,6 +81,17 @@ Channels process (SpectralShifter& shifter, const Channels& input, const std::ve
     }
 
     return output;
+}
+
+/// Samples [begin, end) of every channel.
+Channels samplesOf (const Channels& signal, std::size_t begin, std::size_t end)
+{
+    Channels part;
+
+    for (std::size_t channel = 0; channel < numChannels; ++channel)
+        part[channel].assign (signal[channel].begin() + static_cast<std::ptrdiff_t> (begin), signal[channel].begin() + static_cast<std::ptrdiff_t> (end));
+
+    return part;
 }
 
 /// Seeded block lengths from 0 to the maximum, the extremes included.
@@ -770,23 +783,14 @@ TEST (SpectralShifter, RejectsTwoChannelViewsBeforeAnyStateChanges)
     shifter.prepare (maximumBlockSize, sampleRate);
 
     // Half the signal, then both kinds of rejected call, then the rest.
-    const Channels firstHalf { Signal (input[0].begin(), input[0].begin() + 1500),
-                               Signal (input[1].begin(), input[1].begin() + 1500),
-                               Signal (input[2].begin(), input[2].begin() + 1500),
-                               Signal (input[3].begin(), input[3].begin() + 1500) };
-    const Channels secondHalf { Signal (input[0].begin() + 1500, input[0].end()),
-                                Signal (input[1].begin() + 1500, input[1].end()),
-                                Signal (input[2].begin() + 1500, input[2].end()),
-                                Signal (input[3].begin() + 1500, input[3].end()) };
-
-    const auto before = process (shifter, firstHalf, { 300 });
+    const auto before = process (shifter, samplesOf (input, 0, 1500), { 300 });
 
     expectConditionFailure ([&] { shifter.process (twoChannels, fourChannels); },
                             { "Cannot process", "input.getNumChannels() == (numMainChannels + numSideChannels)", "src/QuoralShifter.cpp", 57 });
     expectConditionFailure ([&] { shifter.process (fourChannels, twoChannels); },
                             { "Cannot process", "output.getNumChannels() == (numMainChannels + numSideChannels)", "src/QuoralShifter.cpp", 58 });
 
-    const auto after = process (shifter, secondHalf, { 300 });
+    const auto after = process (shifter, samplesOf (input, 1500, input[0].size()), { 300 });
 
     for (std::size_t channel = 0; channel < numChannels; ++channel)
     {
@@ -953,24 +957,6 @@ void* nanFilledAllocation (std::size_t bytes, std::size_t)
     return block;
 }
 
-class NanFilledAllocations
-{
-public:
-    NanFilledAllocations() noexcept
-        : previous (memoryAllocateHook)
-    {
-        memoryAllocateHook = nanFilledAllocation;
-    }
-
-    ~NanFilledAllocations() { memoryAllocateHook = previous; }
-
-    NanFilledAllocations (const NanFilledAllocations&) = delete;
-    NanFilledAllocations& operator= (const NanFilledAllocations&) = delete;
-
-private:
-    MemoryAllocateHook previous;
-};
-
 TEST (SpectralShifter, NoOutputChannelCarriesUninitialisedMemory)
 {
     const auto input = voiceWithCarrier (9000);
@@ -992,7 +978,7 @@ TEST (SpectralShifter, NoOutputChannelCarriesUninitialisedMemory)
         SpectralShifter shifter;
         shifter.setFullWorkReference (fullWork);
         {
-            const NanFilledAllocations poisoned;
+            const ScopedMemoryHooks poisoned (nanFilledAllocation);
             shifter.prepare (maximumBlockSize, sampleRate);
         }
 

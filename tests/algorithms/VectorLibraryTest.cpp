@@ -1,5 +1,5 @@
-#include "DftReference.h"
 #include "FlavourTestSupport.h"
+#include "TestSignals.h"
 
 #include "Algorithms/VectorLibrary.h"
 
@@ -64,7 +64,7 @@ std::vector<float> awkwardValues()
     std::vector<float> values { 0.0f, -0.0f, 1.0f, -1.0f, infinity, -infinity, notANumber, 1e-40f, -1e-40f,
                                 std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
                                 std::numeric_limits<float>::min(), 1e-24f, 88.0f, -90.0f, 100.0f, -110.0f, 0.5f };
-    const auto noise = dft::noise (1000, 77u);
+    const auto noise = testsignals::noise (1000, 77u, 1.0f);
 
     for (std::size_t i = 0; i < noise.size(); ++i)
         values.push_back (noise[i] * std::ldexp (1.0f, static_cast<int> (i % 40) - 20));
@@ -74,15 +74,6 @@ std::vector<float> awkwardValues()
 
 // Installation ---------------------------------------------------------------------------------
 
-/// Restores the product's flavour after a test that installs others by hand.
-struct AcceleratedAfterwards
-{
-    AcceleratedAfterwards() = default;
-    AcceleratedAfterwards (const AcceleratedAfterwards&) = delete;
-    AcceleratedAfterwards& operator= (const AcceleratedAfterwards&) = delete;
-    ~AcceleratedAfterwards() { selectVectorLibraryFlavour (vectorLibraryAccelerated); }
-};
-
 bool sameTable (const VectorFunctionTable& a, const VectorFunctionTable& b)
 {
     return std::memcmp (&a, &b, sizeof (VectorFunctionTable)) == 0;
@@ -90,7 +81,7 @@ bool sameTable (const VectorFunctionTable& a, const VectorFunctionTable& b)
 
 TEST (VectorLibraryInstallation, TheLibraryStartsWithTheAcceleratedFlavourAndItsIndexSlots)
 {
-    const AcceleratedAfterwards restore;
+    const ScopedVectorLibraryFlavour restore;
     EXPECT_EQ (getInstalledVectorLibraryLevel(), vectorLibraryAccelerated);
     EXPECT_EQ (vectorFunctionTable.realIndex (3), 3);
     EXPECT_EQ (vectorFunctionTable.imagIndex (3, 512), 515);
@@ -103,8 +94,7 @@ TEST (VectorLibraryInstallation, TheLibraryStartsWithTheAcceleratedFlavourAndIts
 
 TEST (VectorLibraryInstallation, MinusOneTwiceChangesNothingWhileAHigherLevelReinstalls)
 {
-    const AcceleratedAfterwards restore;
-    selectVectorLibraryFlavour (vectorLibraryAccelerated);
+    const ScopedVectorLibraryFlavour restore (vectorLibraryAccelerated);
     const VectorFunctionTable accelerated = vectorFunctionTable;
     const auto add = vectorFunctionTable.add;
 
@@ -125,8 +115,7 @@ TEST (VectorLibraryInstallation, MinusOneTwiceChangesNothingWhileAHigherLevelRei
 
 TEST (VectorLibraryInstallation, AddScalarIsSharedAndIdentityComesWithTheAcceleratedFlavour)
 {
-    const AcceleratedAfterwards restore;
-    selectVectorLibraryFlavour (vectorLibraryPortable);
+    const ScopedVectorLibraryFlavour restore (vectorLibraryPortable);
     const auto portableAddScalar = vectorFunctionTable.addScalar;
     const auto portableAdd = vectorFunctionTable.add;
 
@@ -157,7 +146,7 @@ TEST_P (VectorLibrarySlots, ExtremeValueIndexFindsTheFirstStrictlyLargerOrSmalle
         unsigned minIndex;
     };
 
-    auto longRun = dft::noise (200, 4u);
+    auto longRun = testsignals::noise (200, 4u, 1.0f);
     longRun[10] = longRun[150] = 5.0f;
     longRun[7] = longRun[199] = -5.0f;
 
@@ -366,7 +355,7 @@ struct SplitSpectrum
     static constexpr int half = size / 2;
 
     explicit SplitSpectrum (std::uint32_t seed)
-        : re (dft::noise (half + 1, seed)), im (dft::noise (half - 1, seed + 1)), packed (size)
+        : re (testsignals::noise (half + 1, seed, 1.0f)), im (testsignals::noise (half - 1, seed + 1, 1.0f)), packed (size)
     {
         vectorFunctionTable.packSpectrum (packed.data(), re.data(), im.data(), size);
     }
@@ -473,10 +462,9 @@ INSTANTIATE_FOR_EVERY_FLAVOUR (VectorLibrarySlots);
 template <typename Slot>
 std::pair<std::vector<float>, std::vector<float>> underBothFlavours (const std::vector<float>& input, Slot slot)
 {
-    const AcceleratedAfterwards restore;
     std::pair<std::vector<float>, std::vector<float>> results { input, input };
 
-    selectVectorLibraryFlavour (vectorLibraryPortable);
+    const ScopedVectorLibraryFlavour restore (vectorLibraryPortable);
     slot (results.first);
     selectVectorLibraryFlavour (vectorLibraryAccelerated);
     slot (results.second);
@@ -535,7 +523,7 @@ TEST (VectorLibraryFlavours, AgreeOnEverySlotTheSystemUses)
     }
 
     // rms adds in lanes in one flavour and one after another in the other: the sums' rounding.
-    const auto finite = dft::noise (1001, 2u);
+    const auto finite = testsignals::noise (1001, 2u, 1.0f);
     const auto [portableRms, acceleratedRms] = underBothFlavours (finite, [] (auto& x)
     {
         float result = 0.0f;
@@ -547,8 +535,7 @@ TEST (VectorLibraryFlavours, AgreeOnEverySlotTheSystemUses)
 
 TEST (VectorLibraryFlavours, AcceleratedExponentialAndLogarithmAreWithinOneUlpOfTheExactValue)
 {
-    const AcceleratedAfterwards restore;
-    selectVectorLibraryFlavour (vectorLibraryAccelerated);
+    const ScopedVectorLibraryFlavour restore (vectorLibraryAccelerated);
 
     // Every 613th float from the smallest subnormal to the largest positive one, and exp's whole
     // range in fine steps; references rounded once from double precision.

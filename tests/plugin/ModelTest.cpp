@@ -1,5 +1,6 @@
 #include "Model.h"
 #include "SettingsFileFixture.h"
+#include "TreeListenerProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,6 @@ using Height = std::optional<int>;
 
 const juce::Identifier tooltipWindowId { "tooltipWindow" };
 const juce::Identifier heightId { "customDefaultEditorHeight" };
-
-/// Counts the property changes that a tree announces.
-class TreeListenerProbe : private juce::ValueTree::Listener
-{
-public:
-    explicit TreeListenerProbe (juce::ValueTree treeToWatch) : tree (treeToWatch) { tree.addListener (this); }
-    ~TreeListenerProbe() override { tree.removeListener (this); }
-
-    int calls = 0;
-
-private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++calls; }
-
-    juce::ValueTree tree;
-};
 
 using ModelTest = SettingsFileFixture;
 

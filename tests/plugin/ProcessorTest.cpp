@@ -157,6 +157,15 @@ juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& mainI
     return layout;
 }
 
+/// A processor of its own for every case of a table.
+template <typename Case>
+class ProcessorCaseTest : public ProcessorTest, public ::testing::WithParamInterface<Case>
+{
+};
+
+/// Names each instance of a table after its case's `name`.
+constexpr auto caseName = [] (const auto& parameterInfo) { return std::string (parameterInfo.param.name); };
+
 /// Test cases print as their names.
 template <typename Case>
     requires requires (const Case& testCase) { { testCase.name } -> std::convertible_to<const char*>; }
@@ -203,9 +212,7 @@ struct LayoutCase
     bool isAccepted;
 };
 
-class ProcessorLayoutTest : public ProcessorTest, public ::testing::WithParamInterface<LayoutCase>
-{
-};
+using ProcessorLayoutTest = ProcessorCaseTest<LayoutCase>;
 
 } // namespace
 
@@ -239,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P (
         LayoutCase { "ThreeChannels", juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::stereo(), false },
         LayoutCase { "Quadraphonic", juce::AudioChannelSet::quadraphonic(), juce::AudioChannelSet::quadraphonic(), juce::AudioChannelSet::stereo(), false },
         LayoutCase { "FivePointOne", juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::stereo(), false }),
-    [] (const ::testing::TestParamInfo<LayoutCase>& parameterInfo) { return std::string (parameterInfo.param.name); });
+    caseName);
 
 TEST_F (ProcessorTest, AnswersTheFrameworkQuestions)
 {
@@ -396,9 +403,7 @@ void PrintTo (const LatencyCase& latencyCase, std::ostream* stream)
     *stream << latencyCase.sampleRate << " Hz";
 }
 
-class ProcessorLatencyTest : public ProcessorTest, public ::testing::WithParamInterface<LatencyCase>
-{
-};
+using ProcessorLatencyTest = ProcessorCaseTest<LatencyCase>;
 
 } // namespace
 
@@ -451,9 +456,7 @@ struct BypassCase
     float shift;
 };
 
-class ProcessorBypassTest : public ProcessorTest, public ::testing::WithParamInterface<BypassCase>
-{
-};
+using ProcessorBypassTest = ProcessorCaseTest<BypassCase>;
 
 } // namespace
 
@@ -507,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P (Settings,
                           ::testing::Values (BypassCase { "BypassOverridesDryWet", false, true, 30.0f, 12.0f },
                                              BypassCase { "DryWetAtZero", false, false, 0.0f, -7.0f },
                                              BypassCase { "MonoBypassed", true, true, 100.0f, 5.0f }),
-                          [] (const ::testing::TestParamInfo<BypassCase>& parameterInfo) { return std::string (parameterInfo.param.name); });
+                          caseName);
 
 TEST_F (ProcessorTest, ShiftedOutputIsNotTheInput)
 {
@@ -543,16 +546,14 @@ struct SwitchCase
     bool isHighBandOff;
 };
 
-class ProcessorSwitchTest : public ProcessorTest, public ::testing::WithParamInterface<SwitchCase>
-{
-};
+using ProcessorSwitchTest = ProcessorCaseTest<SwitchCase>;
 
 } // namespace
 
 TEST_P (ProcessorSwitchTest, SoloAndBandSwitchesBecomeBandGainsAndOffFlags)
 {
     const auto& switches = GetParam();
-    processor->soloBand->setValueNotifyingHost (processor->soloBand->convertTo0to1 (static_cast<float> (switches.solo)));
+    setPlain (*processor->soloBand, static_cast<float> (switches.solo));
     setPlain (*processor->lowBandOnOff, switches.isLowOn ? 1.0f : 0.0f);
     setPlain (*processor->highBandOnOff, switches.isHighOn ? 1.0f : 0.0f);
     processor->prepareToPlay (defaultRate, defaultBlockSize);
@@ -576,7 +577,7 @@ INSTANTIATE_TEST_SUITE_P (
                        SwitchCase { "LowSoloLowOff", static_cast<int> (Processor::SoloMode::lowBand), false, true, 1.0f, true, 0.0f, false },
                        SwitchCase { "HighSoloLowOff", static_cast<int> (Processor::SoloMode::highBand), false, true, 0.0f, false, 1.0f, false },
                        SwitchCase { "HighSoloBothOff", static_cast<int> (Processor::SoloMode::highBand), false, false, 0.0f, false, 1.0f, true }),
-    [] (const ::testing::TestParamInfo<SwitchCase>& parameterInfo) { return std::string (parameterInfo.param.name); });
+    caseName);
 
 TEST_F (ProcessorTest, ParametersBecomeTheEngineSettingsOfTheNextBlock)
 {
@@ -636,9 +637,7 @@ struct CarrierCase
     bool isAudible;
 };
 
-class ProcessorCarrierTest : public ProcessorTest, public ::testing::WithParamInterface<CarrierCase>
-{
-};
+using ProcessorCarrierTest = ProcessorCaseTest<CarrierCase>;
 
 } // namespace
 
@@ -646,7 +645,7 @@ TEST_P (ProcessorCarrierTest, CarrierExcitesTheEnvelopeUnlessTheGateClosesIt)
 {
     const auto& carrier = GetParam();
     setPlain (*processor->carrierEnabled, 1.0f);
-    processor->carrierSource->setValueNotifyingHost (processor->carrierSource->convertTo0to1 (static_cast<float> (carrier.source)));
+    setPlain (*processor->carrierSource, static_cast<float> (carrier.source));
     processor->isSideChainGateEnabled.set (carrier.isGateEnabled);
     processor->prepareToPlay (defaultRate, defaultBlockSize);
 
@@ -680,13 +679,13 @@ INSTANTIATE_TEST_SUITE_P (
                        // Between the two thresholds: only the gate preference closes it.
                        CarrierCase { "FaintSidechainGated", 1, 1e-8f, true, false },
                        CarrierCase { "FaintSidechainWithoutGate", 1, 1e-8f, false, true }),
-    [] (const ::testing::TestParamInfo<CarrierCase>& parameterInfo) { return std::string (parameterInfo.param.name); });
+    caseName);
 
 TEST_F (ProcessorTest, SidechainCarrierWithoutSidechainChannelsIsGated)
 {
     ASSERT_TRUE (processor->setBusesLayout (makeLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled())));
     setPlain (*processor->carrierEnabled, 1.0f);
-    processor->carrierSource->setValueNotifyingHost (processor->carrierSource->convertTo0to1 (1.0f));
+    setPlain (*processor->carrierSource, 1.0f);
     processor->prepareToPlay (defaultRate, defaultBlockSize);
 
     const auto output = render (*processor, stereoVoice (latencyAt48k + 4096), 256);
@@ -721,9 +720,7 @@ TEST_F (ProcessorTest, NoiseCarrierReplacesTheExcitation)
 namespace
 {
 
-class ProcessorLowRateTest : public ProcessorTest, public ::testing::WithParamInterface<bool>
-{
-};
+using ProcessorLowRateTest = ProcessorCaseTest<bool>;
 
 } // namespace
 
@@ -821,9 +818,7 @@ struct NonFiniteCase
     bool inSidechain;
 };
 
-class ProcessorNonFiniteTest : public ProcessorTest, public ::testing::WithParamInterface<NonFiniteCase>
-{
-};
+using ProcessorNonFiniteTest = ProcessorCaseTest<NonFiniteCase>;
 
 } // namespace
 
@@ -834,7 +829,7 @@ TEST_P (ProcessorNonFiniteTest, NonFiniteSamplesPoisonNeitherOutputNorDisplays)
     if (nonFinite.inSidechain)
     {
         setPlain (*processor->carrierEnabled, 1.0f);
-        processor->carrierSource->setValueNotifyingHost (processor->carrierSource->convertTo0to1 (1.0f));
+        setPlain (*processor->carrierSource, 1.0f);
     }
 
     processor->prepareToPlay (defaultRate, defaultBlockSize);
@@ -874,7 +869,7 @@ INSTANTIATE_TEST_SUITE_P (
                        NonFiniteCase { "NegativeInfinityInMain", -std::numeric_limits<float>::infinity(), false },
                        NonFiniteCase { "NaNInSidechainCarrier", std::numeric_limits<float>::quiet_NaN(), true },
                        NonFiniteCase { "InfinityInSidechainCarrier", std::numeric_limits<float>::infinity(), true }),
-    [] (const ::testing::TestParamInfo<NonFiniteCase>& parameterInfo) { return std::string (parameterInfo.param.name); });
+    caseName);
 
 //==============================================================================
 TEST_F (ProcessorTest, CreatePluginFilterInstallsTheTooltipsFirst)
@@ -1001,9 +996,7 @@ TEST_F (ProcessorTest, FailedPreparationLeavesItLoadedAndSilentUntilTheNextOne)
 namespace
 {
 
-class ProcessorBlockSizeZeroTest : public ProcessorTest, public ::testing::WithParamInterface<int>
-{
-};
+using ProcessorBlockSizeZeroTest = ProcessorCaseTest<int>;
 
 } // namespace
 
@@ -1035,9 +1028,7 @@ struct AllocationCase
     int blockSize;
 };
 
-class ProcessorAllocationTest : public ProcessorTest, public ::testing::WithParamInterface<AllocationCase>
-{
-};
+using ProcessorAllocationTest = ProcessorCaseTest<AllocationCase>;
 
 } // namespace
 
@@ -1045,7 +1036,7 @@ TEST_P (ProcessorAllocationTest, ProcessBlockAllocatesNothing)
 {
     const auto& allocationCase = GetParam();
     setPlain (*processor->carrierEnabled, allocationCase.isCarrierOn ? 1.0f : 0.0f);
-    processor->carrierSource->setValueNotifyingHost (processor->carrierSource->convertTo0to1 (static_cast<float> (allocationCase.source)));
+    setPlain (*processor->carrierSource, static_cast<float> (allocationCase.source));
     processor->prepareToPlay (defaultRate, 256);
 
     const auto input = stereoVoice (static_cast<std::size_t> (allocationCase.blockSize));
@@ -1090,4 +1081,4 @@ INSTANTIATE_TEST_SUITE_P (Configurations,
                                              AllocationCase { "Sidechain", true, 1, 256 },
                                              AllocationCase { "LongerThanPrepared", false, 0, 1000 },
                                              AllocationCase { "ShortBlock", true, 0, 17 }),
-                          [] (const ::testing::TestParamInfo<AllocationCase>& parameterInfo) { return std::string (parameterInfo.param.name); });
+                          caseName);

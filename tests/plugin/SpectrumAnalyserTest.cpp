@@ -1,6 +1,8 @@
 #include "AllocationCounter.h"
 #include "SpectrumAnalyser.h"
 
+#include "../support/TestSignals.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <fftw3.h>
@@ -52,19 +54,6 @@ private:
     std::vector<float*> pointers;
     std::size_t length;
 };
-
-std::vector<float> seededNoise (std::size_t numSamples, std::uint32_t seed)
-{
-    std::vector<float> values (numSamples);
-
-    for (auto& value : values)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        value = static_cast<float> (seed >> 8) / static_cast<float> (1u << 23) - 1.0f;
-    }
-
-    return values;
-}
 
 Block monoBlock (const std::vector<float>& signal, std::size_t start, std::size_t numSamples)
 {
@@ -166,7 +155,7 @@ TEST (SpectrumAnalyserFft, FrameworkTransformRunsOnFftw)
     auto* plan = fftwf_plan_dft_r2c_1d (n, direct.data(), reinterpret_cast<fftwf_complex*> (direct.data()), FFTW_ESTIMATE | FFTW_UNALIGNED);
     ASSERT_NE (plan, nullptr);
 
-    const auto input = seededNoise (fftSize, 7u);
+    const auto input = testsignals::noise (fftSize, 7u, 1.0f);
     std::vector<float> viaFramework (2 * fftSize);
     std::copy (input.begin(), input.end(), viaFramework.begin());
     std::copy (input.begin(), input.end(), direct.begin());
@@ -244,8 +233,8 @@ class SpectrumAnalyserMixTest : public ::testing::TestWithParam<MixCase>
 TEST_P (SpectrumAnalyserMixTest, FirstFrameIsTheWeightedSpectrumOfTheChannelMean)
 {
     const auto& mix = GetParam();
-    const auto x = seededNoise (historySize, 11u);
-    const auto y = seededNoise (historySize, 23u);
+    const auto x = testsignals::noise (historySize, 11u, 1.0f);
+    const auto y = testsignals::noise (historySize, 23u, 1.0f);
 
     Block block (mix.weights.size(), historySize);
 
@@ -382,7 +371,7 @@ TEST_P (SpectrumAnalyserCadenceTest, OneFrameEachTimeTheBlocksBring2048Samples)
 {
     const auto [blockSize, blocksPerFrame] = GetParam();
     const auto numBlocks = 3 * blocksPerFrame;
-    const auto signal = seededNoise (blockSize * numBlocks, 5u);
+    const auto signal = testsignals::noise (blockSize * numBlocks, 5u, 1.0f);
 
     SpectrumAnalyser analyser;
     analyser.prepare (48000.0f, static_cast<int> (blockSize), 1);
@@ -434,7 +423,7 @@ TEST_F (SpectrumAnalyserTest, TransformSeesTheOlderHalfOfTheHistory)
 TEST_F (SpectrumAnalyserTest, LongBlockIsTakenInChunksOf8192Samples)
 {
     // 10000 samples: a chunk of 8192 (a frame) and one of 1808 (no frame; the count is then 1808).
-    const auto signal = seededNoise (10240, 3u);
+    const auto signal = testsignals::noise (10240, 3u, 1.0f);
     SpectrumAnalyser split;
     analyser.prepare (48000.0f, 10000, 1);
     split.prepare (48000.0f, 10000, 1);
@@ -461,7 +450,7 @@ TEST_F (SpectrumAnalyserTest, LongBlockIsTakenInChunksOf8192Samples)
 
 TEST_F (SpectrumAnalyserTest, EmptyBlocksAndBlocksWithoutChannelsChangeNothing)
 {
-    const auto signal = seededNoise (20 * 1000, 9u);
+    const auto signal = testsignals::noise (20 * 1000, 9u, 1.0f);
     SpectrumAnalyser reference;
     analyser.prepare (rate44k, 1000, 2);
     reference.prepare (rate44k, 1000, 2);
@@ -507,10 +496,10 @@ TEST_F (SpectrumAnalyserTest, WaitingFrameKeepsTheNewerOneOutAndSurvivesAPrepara
 TEST_F (SpectrumAnalyserTest, ProcessAndPopIntoASizedFrameAllocateNothing)
 {
     analyser.prepare (rate44k, 10000, 2);
-    const auto noise = seededNoise (10000, 1u);
+    const auto noise = testsignals::noise (10000, 1u, 1.0f);
 
     Block stereo (2, 10000);
-    const auto other = seededNoise (10000, 2u);
+    const auto other = testsignals::noise (10000, 2u, 1.0f);
     std::copy (noise.begin(), noise.end(), stereo.channel (0).begin());
     std::copy (other.begin(), other.end(), stereo.channel (1).begin());
     const Block silent (2, 0);

@@ -38,6 +38,23 @@ const juce::Identifier chunkVersionId { "chunkVersion" };
 const juce::Identifier sampleRateTooLowId { "sampleRateTooLow" };
 const juce::Identifier presetModifiedId { "presetModificationProperty" };
 
+/// "chunkVersion" values of a loaded tree, and whether a running state of version 1 applies it
+/// (the framework's value equality: the text "1" and the double 1.0 equal the integer 1).
+struct ChunkVersionCase
+{
+    const char* name;
+    juce::var chunkVersion;
+    bool applied;
+};
+
+const ChunkVersionCase chunkVersionCases[] = {
+    { "version 2", 2, false },
+    { "no version", {}, false },
+    { "the text 1", "1", true },
+    { "the double 1.0", 1.0, true },
+    { "the integer 1", 1, true },
+};
+
 /// Runs `work` on a new thread while this (the message) thread runs the message loop, and
 /// returns what `work` returned; an exception thrown by `work` is rethrown here.
 template <typename Result>
@@ -78,6 +95,7 @@ Result onHostThread (const std::function<Result()>& work)
         std::fprintf (stderr, "%s\n", failure);
 
     std::fflush (stderr);
+    removeProcessHome();
     std::_Exit (passed ? 0 : 1);
 }
 
@@ -580,22 +598,7 @@ TEST (ProcessorState, TheSampleRateWarningOfTheRunningInstanceSurvivesALoad)
 
 TEST (ProcessorState, OnlyATreeOfTheRunningChunkVersionIsApplied)
 {
-    struct Case
-    {
-        const char* name;
-        juce::var chunkVersion;
-        bool applied;
-    };
-
-    const Case cases[] = {
-        { "version 2", 2, false },
-        { "no version", {}, false },
-        { "the text 1", "1", true },
-        { "the double 1.0", 1.0, true },
-        { "the integer 1", 1, true },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : chunkVersionCases)
     {
         SCOPED_TRACE (c.name);
         StateFixture fixture;
@@ -1120,24 +1123,11 @@ TEST_F (ProcessorStateTest, EveryParameterAndStatePropertyComeBackInAFreshInstan
 
 TEST_F (ProcessorStateTest, AStateOfAnotherChunkVersionIsIgnoredAndTheEditorChildStays)
 {
-    struct Case
-    {
-        const char* name;
-        juce::var chunkVersion;
-        bool applied;
-    };
-
-    const Case cases[] = {
-        { "version 2", 2, false },
-        { "no version", {}, false },
-        { "the text 1", "1", true },
-    };
-
     auto editor = juce::ValueTree (editorId);
     editor.setProperty (lastHeightId, 600, nullptr);
     processor.parameters.state.appendChild (editor, nullptr);
 
-    for (const auto& c : cases)
+    for (const auto& c : chunkVersionCases)
     {
         SCOPED_TRACE (c.name);
         const auto before = processor.parameters.copyState();

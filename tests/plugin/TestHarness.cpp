@@ -4,8 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <stdexcept>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace
+{
+
+const ScopedTemporaryHome* processHome = nullptr;
+
+} // namespace
 
 bool runMessageLoopUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
@@ -27,42 +35,20 @@ void dispatchPendingMessages()
         ADD_FAILURE() << "the message queue did not drain";
 }
 
-namespace
+void removeProcessHome()
 {
-
-std::filesystem::path makeTemporaryFolder()
-{
-    auto pattern = (std::filesystem::temp_directory_path() / "quoral-plugin-tests-XXXXXX").string();
-
-    if (::mkdtemp (pattern.data()) == nullptr)
-        throw std::runtime_error ("cannot create a temporary home folder");
-
-    return pattern;
-}
-
-} // namespace
-
-ScopedTemporaryHome::ScopedTemporaryHome()
-    : folder (makeTemporaryFolder())
-{
-    if (const auto* home = std::getenv ("HOME"))
-        previousHome = home;
-
-    ::setenv ("HOME", folder.c_str(), 1);
-}
-
-ScopedTemporaryHome::~ScopedTemporaryHome()
-{
-    ::setenv ("HOME", previousHome.c_str(), 1);
+    if (processHome == nullptr)
+        return;
 
     std::error_code ignored;
-    std::filesystem::remove_all (folder, ignored);
+    std::filesystem::remove_all (processHome->path(), ignored);
 }
 
 int main (int argc, char** argv)
 {
     // Before JUCE starts: nothing in the test process may read or write the real home folder.
-    const ScopedTemporaryHome processHome;
+    const ScopedTemporaryHome home;
+    processHome = &home;
 
     const juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ScopedTemporaryHome.h"
+
 #include <chrono>
-#include <filesystem>
 #include <functional>
-#include <string>
 
 /// The plug-in tests run JUCE for real: `main` creates the process's MessageManager on the
 /// test thread (which is therefore the message thread), and asynchronous deliveries happen
@@ -17,21 +17,8 @@ bool runMessageLoopUntil (const std::function<bool()>& condition,
 /// returns. Messages that those deliveries post are left for a later call.
 void dispatchPendingMessages();
 
-/// Points HOME at a new, empty temporary folder for its lifetime, then restores HOME and
-/// deletes the folder. `main` already keeps the whole process out of the real home folder;
-/// this gives each test a clean one.
-class ScopedTemporaryHome
-{
-public:
-    ScopedTemporaryHome();
-    ~ScopedTemporaryHome();
-
-    ScopedTemporaryHome (const ScopedTemporaryHome&) = delete;
-    ScopedTemporaryHome& operator= (const ScopedTemporaryHome&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const noexcept { return folder; }
-
-private:
-    std::filesystem::path folder;
-    std::string previousHome;
-};
+/// Deletes the temporary home folder that `main` made for this process. For a death test's
+/// child process, which ends with std::_Exit and so runs no destructor that would delete it.
+/// Pre: the child runs in the "threadsafe" death-test style (a process started afresh, with a
+/// home folder of its own); a forked child would delete its parent's folder.
+void removeProcessHome();

@@ -1,5 +1,6 @@
 #include "AtomicOptionalIndex.h"
 #include "TestHarness.h"
+#include "TreeListenerProbe.h"
 #include "ValueTreeProperty.h"
 
 #include <gtest/gtest.h>
@@ -62,21 +63,6 @@ private:
     juce::Value value;
     std::string name;
     std::vector<std::string>* log;
-};
-
-/// Counts the property changes that a tree announces to its own listeners.
-class TreeListenerProbe : private juce::ValueTree::Listener
-{
-public:
-    explicit TreeListenerProbe (juce::ValueTree treeToWatch) : tree (treeToWatch) { tree.addListener (this); }
-    ~TreeListenerProbe() override { tree.removeListener (this); }
-
-    int calls = 0;
-
-private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++calls; }
-
-    juce::ValueTree tree;
 };
 
 class ValueTreePropertyTest : public ::testing::Test

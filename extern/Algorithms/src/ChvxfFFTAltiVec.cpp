@@ -87,7 +87,6 @@ ChvxfFFTAltiVec::~ChvxfFFTAltiVec()
 void ChvxfFFTAltiVec::init()
 {
     allocateWindow();
-    log2Size = log2Ceil (fftSize);
     halfSize = fftSize / 2;
     frame = allocateFftwFloats (fftSize);
     spectrum = allocateFftwFloats (fftSize + 2);

@@ -39,7 +39,6 @@ private:
 
     ChvxfFFTAltiVec (int fftSizeToUse, int blockSizeToUse, int windowTypeToUse) noexcept;
 
-    int log2Size = 0;
     int halfSize = 0;                    ///< N / 2
     fftwf_plan_s* forwardPlan = nullptr; ///< frame -> spectrum
     fftwf_plan_s* inversePlan = nullptr; ///< spectrum -> frame (overwrites spectrum)

@@ -3,7 +3,7 @@
 #include "Algorithms/VectorLibrary.h"
 
 #include <cstddef>
-#include <new>
+#include <memory>
 
 /// One real FFT of fixed size, created through the vector library's `fftCreateInstance` slot and
 /// destroyed through `fftDestroyInstance`, so the installed flavour picks the concrete class.
@@ -94,24 +94,11 @@ int ChvxfFFT_If::createInstanceOf (ChvxfFFT_If** instance, int blockSizeToUse, i
     if (! isSupportedSize (blockSizeToUse, zeroPadFactor))
         return fftErrorUnsupported;
 
-    auto* created = new Flavour (blockSizeToUse * zeroPadFactor, blockSizeToUse, windowType);
+    // Owned until init() has succeeded, so that a failing allocation releases the partial instance.
+    std::unique_ptr<Flavour> created (new Flavour (blockSizeToUse * zeroPadFactor, blockSizeToUse, windowType));
+    created->init();
 
-    try
-    {
-        created->init();
-    }
-    catch (const std::bad_alloc&)
-    {
-        delete created;
-        throw std::bad_alloc();
-    }
-    catch (...)
-    {
-        delete created;
-        throw;
-    }
-
-    *instance = created;
+    *instance = created.release();
     return 0;
 }
 

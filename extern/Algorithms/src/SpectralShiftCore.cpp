@@ -105,13 +105,8 @@ void SpectralShiftCore::prepare (PrepareSpec settings)
     numChannels = settings.numChannels;
 
     // A split bin set for a longer frame (or a higher rate) would otherwise reach past the bins.
-    limitSplitBinToFrame();
-    warpSourcesAreCurrent = false;
-}
-
-void SpectralShiftCore::limitSplitBinToFrame() noexcept
-{
     splitBin = std::min (splitBin, fftSize / 2);
+    warpSourcesAreCurrent = false;
 }
 
 void SpectralShiftCore::process (halvex::ComplexAudioBlockView<float const, halvex::ComplexSplitLayout> input,
@@ -180,12 +175,12 @@ void SpectralShiftCore::computeWarpSources() noexcept
     const auto low = static_cast<std::size_t> (splitBin);
     const auto half = static_cast<std::size_t> (fftSize / 2);
 
-    warpBands[0] = computeWarpSources (0, low, lowShift);
-    warpBands[1] = computeWarpSources (low, std::max (low, half), highShift);
+    warpBands[0] = computeWarpBand (0, low, lowShift);
+    warpBands[1] = computeWarpBand (low, std::max (low, half), highShift);
     warpSourcesAreCurrent = true;
 }
 
-SpectralShiftCore::WarpBand SpectralShiftCore::computeWarpSources (std::size_t firstBin, std::size_t endBin, float shiftSemitones) noexcept
+SpectralShiftCore::WarpBand SpectralShiftCore::computeWarpBand (std::size_t firstBin, std::size_t endBin, float shiftSemitones) noexcept
 {
     const float ratio = std::exp2 (shiftSemitones / 12.0f);
     const float sourceStep = 1.0f / ratio;
@@ -290,39 +285,4 @@ std::int32_t SpectralShiftCore::setHighShift (float semitones) noexcept
 {
     changeSetting (highShift, semitones);
     return accepted;
-}
-
-void SpectralShiftCore::setLowGain (float gain) noexcept
-{
-    lowGain = gain;
-}
-
-void SpectralShiftCore::setHighGain (float gain) noexcept
-{
-    highGain = gain;
-}
-
-void SpectralShiftCore::setLowBandOff (bool isOff) noexcept
-{
-    lowBandOff = isOff;
-}
-
-void SpectralShiftCore::setHighBandOff (bool isOff) noexcept
-{
-    highBandOff = isOff;
-}
-
-void SpectralShiftCore::setWet (float wetAmount) noexcept
-{
-    wet = wetAmount;
-}
-
-void SpectralShiftCore::setCarrierEnabled (bool isEnabled) noexcept
-{
-    carrierEnabled = isEnabled;
-}
-
-void SpectralShiftCore::setGateThreshold (float threshold) noexcept
-{
-    gateThreshold = threshold;
 }

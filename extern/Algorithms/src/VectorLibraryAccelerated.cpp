@@ -47,12 +47,6 @@ float* allocate (int count)
     return allocateFloatBlock (count, 16);
 }
 
-void clear (float* p, int n)
-{
-    if (n > 0)
-        std::memset (p, 0, static_cast<std::size_t> (n) * sizeof (float));
-}
-
 /// Sum of term (i) for i < n in `lanes` interleaved partial sums, added pairwise at the end.
 template <typename Term>
 VECTOR_HELPER float laneSum (int n, Term term)
@@ -335,17 +329,6 @@ VECTOR_SLOT void wrapPhase (float* out, const float* in, int n)
     }
 }
 
-// The C library's sin, cos and atan2 have no vector form without fast-math; these slots are not
-// on the audio path of the product, so they stay plain calls.
-void sinCos (float* sinOut, float* cosOut, const float* in, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        sinOut[i] = std::sin (in[i]);
-        cosOut[i] = std::cos (in[i]);
-    }
-}
-
 // Spectrum slots, on the accelerated packed order: the real run of bins 0 to N/2 - 1, then the
 // Nyquist value at N/2, then the imaginary parts of bins 1 to N/2 - 1.
 
@@ -387,8 +370,7 @@ VECTOR_SLOT void spectrumMultiply (float* a, const float* b, int n)
     }
 }
 
-void reserved() {}
-
+// atan2 has no vector form without fast-math, and nothing on the audio path calls this slot.
 // The DC bin is taken with an imaginary part of 0 in place of the Nyquist value that shares its
 // slot, without writing into the caller's array.
 void spectrumPhase (float* out, const float* packed, int n)
@@ -443,7 +425,7 @@ void installAcceleratedVectorFunctions (VectorFunctionTable& table)
     table.identity = identity;
     table.allocate = allocate;
     table.free = freeFloatBlock;
-    table.clear = clear;
+    table.clear = clearFloatBlock;
     table.maxValueIndex = maxValueIndex;
     table.maximum = maximum;
     table.standardDeviation = standardDeviation;
@@ -466,13 +448,13 @@ void installAcceleratedVectorFunctions (VectorFunctionTable& table)
     table.unpackSpectrum = unpackSpectrum;
     table.spectrumAdd = spectrumAdd;
     table.spectrumMultiply = spectrumMultiply;
-    table.reserved = reserved;
+    table.reserved = reservedSlot;
     table.spectrumPhase = spectrumPhase;
     table.spectrumMultiplyAdd = spectrumMultiplyAdd;
     table.spectrumMagnitude = spectrumMagnitude;
     table.spectrumConjugate = spectrumConjugate;
     table.wrapPhase = wrapPhase;
-    table.sinCos = sinCos;
+    table.sinCos = sinCosFloatBlock;
     table.fftCreateInstance = ChvxfFFTAltiVec::createInstance;
     table.fftDestroyInstance = ChvxfFFTAltiVec::destroyInstance;
     table.minValueIndex = minValueIndex;

@@ -2,7 +2,9 @@
 
 #include "Algorithms/VectorLibrary.h"
 
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -33,3 +35,24 @@ inline void freeFloatBlock (float** pointer)
         *pointer = nullptr;
     }
 }
+
+/// The `clear` slot of both flavours: n floats set to 0, nothing for n <= 0.
+inline void clearFloatBlock (float* p, int n)
+{
+    if (n > 0)
+        std::memset (p, 0, static_cast<std::size_t> (n) * sizeof (float));
+}
+
+/// The `sinCos` slot of both flavours. The C library's sin and cos have no vector form without
+/// fast-math, and nothing on the audio path calls this slot, so both flavours make plain calls.
+inline void sinCosFloatBlock (float* sinOut, float* cosOut, const float* in, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        sinOut[i] = std::sin (in[i]);
+        cosOut[i] = std::cos (in[i]);
+    }
+}
+
+/// The reserved slot of both flavours.
+inline void reservedSlot() {}

@@ -4,7 +4,6 @@
 #include "VectorLibraryFlavours.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -15,12 +14,6 @@ constexpr float inverseTwoPi = 0.15915494f;
 float* allocate (int count)
 {
     return allocateFloatBlock (count, 8);
-}
-
-void clear (float* p, int n)
-{
-    if (n > 0)
-        std::memset (p, 0, static_cast<std::size_t> (n) * sizeof (float));
 }
 
 void maxValueIndex (const float* p, float* maxOut, unsigned* indexOut, int n)
@@ -190,15 +183,6 @@ void wrapPhase (float* out, const float* in, int n)
     }
 }
 
-void sinCos (float* sinOut, float* cosOut, const float* in, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        sinOut[i] = std::sin (in[i]);
-        cosOut[i] = std::cos (in[i]);
-    }
-}
-
 // Spectrum slots, on the portable packed order: X0, X(N/2), then (Re Xk, Im Xk) pairs.
 
 void packSpectrum (float* packed, const float* re, const float* im, int n)
@@ -246,8 +230,6 @@ void spectrumMultiply (float* a, const float* b, int n)
     }
 }
 
-void reserved() {}
-
 void spectrumPhase (float* out, const float* packed, int n)
 {
     out[0] = pi;
@@ -287,7 +269,7 @@ void installPortableVectorFunctions (VectorFunctionTable& table)
 {
     table.allocate = allocate;
     table.free = freeFloatBlock;
-    table.clear = clear;
+    table.clear = clearFloatBlock;
     table.maxValueIndex = maxValueIndex;
     table.maximum = maximum;
     table.standardDeviation = standardDeviation;
@@ -311,13 +293,13 @@ void installPortableVectorFunctions (VectorFunctionTable& table)
     table.unpackSpectrum = unpackSpectrum;
     table.spectrumAdd = spectrumAdd;
     table.spectrumMultiply = spectrumMultiply;
-    table.reserved = reserved;
+    table.reserved = reservedSlot;
     table.spectrumPhase = spectrumPhase;
     table.spectrumMultiplyAdd = spectrumMultiplyAdd;
     table.spectrumMagnitude = spectrumMagnitude;
     table.spectrumConjugate = spectrumConjugate;
     table.wrapPhase = wrapPhase;
-    table.sinCos = sinCos;
+    table.sinCos = sinCosFloatBlock;
     table.fftCreateInstance = ChvxfFFTGen::createInstance;
     table.fftDestroyInstance = ChvxfFFTGen::destroyInstance;
     table.minValueIndex = minValueIndex;

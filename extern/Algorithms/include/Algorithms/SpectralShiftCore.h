@@ -87,21 +87,21 @@ public:
     std::int32_t setHighShift (float semitones) noexcept;
 
     /// Linear gains of each band's processed bins.
-    void setLowGain (float gain) noexcept;
-    void setHighGain (float gain) noexcept;
+    void setLowGain (float gain) noexcept { lowGain = gain; }
+    void setHighGain (float gain) noexcept { highGain = gain; }
 
     /// A switched-off band passes its input bins unprocessed.
-    void setLowBandOff (bool isOff) noexcept;
-    void setHighBandOff (bool isOff) noexcept;
+    void setLowBandOff (bool isOff) noexcept { lowBandOff = isOff; }
+    void setHighBandOff (bool isOff) noexcept { highBandOff = isOff; }
 
     /// Share of the processed spectrum in the output, 0 to 1.
-    void setWet (float wetAmount) noexcept;
+    void setWet (float wetAmount) noexcept { wet = wetAmount; }
 
-    void setCarrierEnabled (bool isEnabled) noexcept;
+    void setCarrierEnabled (bool isEnabled) noexcept { carrierEnabled = isEnabled; }
 
     /// The carrier gate is open while the carrier's largest bin magnitude exceeds
     /// threshold x N / 2.
-    void setGateThreshold (float threshold) noexcept;
+    void setGateThreshold (float threshold) noexcept { gateThreshold = threshold; }
 
     /// The first bin of the high band (bins below it form the low band).
     [[nodiscard]] std::uint64_t getSplitBin() const noexcept { return splitBin; }
@@ -122,9 +122,10 @@ private:
         std::size_t end = 0;
     };
 
-    void limitSplitBinToFrame() noexcept;
     void computeWarpSources() noexcept;
-    WarpBand computeWarpSources (std::size_t firstBin, std::size_t endBin, float shiftSemitones) noexcept;
+
+    /// Fills warpSources for the bins [firstBin, endBin) and returns their band.
+    WarpBand computeWarpBand (std::size_t firstBin, std::size_t endBin, float shiftSemitones) noexcept;
     void warpEnvelope() noexcept;
     void changeSetting (float& setting, float value) noexcept;
 
