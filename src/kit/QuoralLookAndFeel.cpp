@@ -1,0 +1,181 @@
+#include "QuoralLookAndFeel.h"
+
+#include "Palette.h"
+#include "SharedFonts.h"
+#include "compat/StringWidth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace
+{
+
+/// JUCE's FreeType back end hands back a typeface object even for bytes it cannot read; such a
+/// typeface has no name and no glyphs.
+juce::Typeface::Ptr loadTypeface (const EmbeddedFontFile& file)
+{
+    if (file.data == nullptr || file.sizeInBytes == 0)
+        return nullptr;
+
+    auto typeface = juce::Typeface::createSystemTypefaceFor (file.data, file.sizeInBytes);
+
+    if (typeface == nullptr || typeface->getName().isEmpty())
+        return nullptr;
+
+    return typeface;
+}
+
+bool containsWholeWord (const juce::String& text, const juce::String& word)
+{
+    const auto isWordCharacter = [] (juce::juce_wchar c) { return juce::CharacterFunctions::isLetterOrDigit (c); };
+
+    for (int start = text.indexOfIgnoreCase (word); start >= 0; start = text.indexOfIgnoreCase (start + 1, word))
+    {
+        const auto end = start + word.length();
+        const bool boundedBefore = start == 0 || ! isWordCharacter (text[start - 1]);
+        const bool boundedAfter = end == text.length() || ! isWordCharacter (text[end]);
+
+        if (boundedBefore && boundedAfter)
+            return true;
+    }
+
+    return false;
+}
+
+constexpr std::size_t indexOf (TypefaceSlot slot) noexcept
+{
+    return static_cast<std::size_t> (slot);
+}
+
+// Room kept round the tooltip's text inside its box.
+constexpr int tooltipTextMarginX = 14;
+constexpr int tooltipTextMarginY = 6;
+
+// Gaps between the mouse and the tooltip window, by the side the window is placed on.
+constexpr int tooltipGapLeftOfMouse = 12;
+constexpr int tooltipGapRightOfMouse = 24;
+constexpr int tooltipGapAboveMouse = 6;
+constexpr int tooltipGapBelowMouse = 6;
+
+} // namespace
+
+QuoralLookAndFeel::QuoralLookAndFeel()
+    : QuoralLookAndFeel (getEmbeddedFontFiles())
+{
+}
+
+QuoralLookAndFeel::QuoralLookAndFeel (const std::array<EmbeddedFontFile, numTypefaceSlots>& fontFiles)
+{
+    for (std::size_t slot = 0; slot < numTypefaceSlots; ++slot)
+        typefaces[slot] = loadTypeface (fontFiles[slot]);
+
+    setColour (juce::TextEditor::backgroundColourId, Palette::foregroundMutedColour);
+    setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    setColour (juce::TextEditor::highlightColourId, juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x33)));
+    setColour (juce::CaretComponent::caretColourId, Palette::foregroundColour);
+    setColour (juce::Slider::backgroundColourId, Palette::sliderBackgroundColour);
+    setColour (juce::Slider::textBoxTextColourId, Palette::foregroundDimColour);
+    setColour (juce::Slider::textBoxHighlightColourId, juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x1a)));
+}
+
+QuoralLookAndFeel::~QuoralLookAndFeel() = default;
+
+std::shared_ptr<QuoralLookAndFeel> QuoralLookAndFeel::getSharedInstance()
+{
+    struct SharedState
+    {
+        juce::SpinLock lock;
+        std::weak_ptr<QuoralLookAndFeel> instance;
+    };
+
+    static SharedState state;
+    const juce::SpinLock::ScopedLockType scopedLock (state.lock);
+
+    if (auto live = state.instance.lock())
+        return live;
+
+    auto created = std::make_shared<QuoralLookAndFeel>();
+    state.instance = created;
+    return created;
+}
+
+TypefaceSlot QuoralLookAndFeel::typefaceSlotFor (const juce::String& typefaceName, const juce::String& typefaceStyle)
+{
+    if (! typefaceName.startsWith ("Red Hat Display"))
+    {
+        const bool italic = containsWholeWord (typefaceStyle, "Italic") || containsWholeWord (typefaceStyle, "Oblique");
+        return italic ? TypefaceSlot::nunitoSansItalic : TypefaceSlot::nunitoSansRegular;
+    }
+
+    if (typefaceName == "Red Hat Display 600")
+        return TypefaceSlot::redHatDisplay600;
+
+    if (typefaceName == "Red Hat Display 400")
+        return TypefaceSlot::redHatDisplay400;
+
+    return TypefaceSlot::redHatDisplay;
+}
+
+juce::Typeface::Ptr QuoralLookAndFeel::getTypefaceInSlot (TypefaceSlot slot) const
+{
+    return typefaces[indexOf (slot)];
+}
+
+juce::Typeface::Ptr QuoralLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    if (auto typeface = getTypefaceInSlot (typefaceSlotFor (font.getTypefaceName(), font.getTypefaceStyle())))
+        return typeface;
+
+    if (auto typeface = getTypefaceInSlot (TypefaceSlot::nunitoSansRegular))
+        return typeface;
+
+    return LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+juce::Rectangle<int> QuoralLookAndFeel::getTooltipBounds (const juce::String& tipText,
+                                                          juce::Point<int> mousePosition,
+                                                          juce::Rectangle<int> parentArea)
+{
+    const auto& font = getSharedFonts().tooltipFont;
+    const auto lines = juce::StringArray::fromLines (tipText);
+
+    int textWidth = 0;
+
+    for (const auto& line : lines)
+        textWidth = std::max (textWidth, static_cast<int> (std::ceil (getStringWidth (font, line))));
+
+    const int lineHeight = static_cast<int> (std::ceil (font.getHeight()));
+    const int textHeight = std::max (0, lines.size() * lineHeight);
+
+    const int width = textWidth + tooltipShadowBorder.getLeftAndRight() + 2 * tooltipTextMarginX;
+    const int height = textHeight + tooltipShadowBorder.getTopAndBottom() + 2 * tooltipTextMarginY;
+
+    // Away from the area's centre, so the tip tends to fit; the mouse exactly at the centre
+    // counts as left of and above it.
+    const int x = parentArea.getCentreX() < mousePosition.x ? mousePosition.x - tooltipGapLeftOfMouse - width
+                                                            : mousePosition.x + tooltipGapRightOfMouse;
+    const int y = parentArea.getCentreY() < mousePosition.y ? mousePosition.y - tooltipGapAboveMouse - height
+                                                            : mousePosition.y + tooltipGapBelowMouse;
+
+    return juce::Rectangle<int> (x, y, width, height).constrainedWithin (parentArea);
+}
+
+void QuoralLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto box = tooltipShadowBorder.subtractedFrom (juce::Rectangle<int> (width, height));
+
+    tooltipShadow.drawForRectangle (g, box);
+
+    g.setColour (Palette::tooltipBackgroundColour);
+    g.fillRect (box);
+
+    g.setColour (Palette::foregroundDimColour);
+    g.drawRect (box.toFloat(), 1.0f);
+
+    g.setColour (Palette::foregroundColour);
+    g.setFont (getSharedFonts().tooltipFont);
+    g.drawFittedText (text, box, juce::Justification::centred, std::numeric_limits<int>::max(), 0.0f);
+}
