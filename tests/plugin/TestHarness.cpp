@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 namespace
@@ -14,26 +13,6 @@ namespace
 const ScopedTemporaryHome* processHome = nullptr;
 
 } // namespace
-
-bool runMessageLoopUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    auto* messageManager = juce::MessageManager::getInstance();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-
-    while (! condition() && std::chrono::steady_clock::now() < deadline)
-        messageManager->runDispatchLoopUntil (1);
-
-    return condition();
-}
-
-void dispatchPendingMessages()
-{
-    auto marker = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([marker] { *marker = true; });
-
-    if (! runMessageLoopUntil ([&marker] { return *marker; }))
-        ADD_FAILURE() << "the message queue did not drain";
-}
 
 void removeProcessHome()
 {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+/// Message-loop helpers for tests that run JUCE for real: their `main` creates the process's
+/// MessageManager on the test thread (which is therefore the message thread), and asynchronous
+/// deliveries happen only while a test runs the message loop with these.
+
+/// Runs the message loop until `condition` holds or `timeout` has passed; returns `condition()`.
+bool runMessageLoopUntil (const std::function<bool()>& condition,
+                          std::chrono::milliseconds timeout = std::chrono::seconds (5));
+
+/// Delivers every message posted before this call (the queue is first in, first out) and
+/// returns. Messages that those deliveries post are left for a later call.
+void dispatchPendingMessages();
