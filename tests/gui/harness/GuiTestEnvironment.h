@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QuoralLookAndFeel.h>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+
+/// What the GUI test harness sets up before any test runs (GuiTestMain.cpp), in this order:
+/// 1. a temporary home folder (nothing touches the real one);
+/// 2. a private Xvfb server, which DISPLAY points at;
+/// 3. Xlib made thread-safe (`XInitThreads`) and an X error handler that counts errors instead
+///    of ending the process (JUCE installs neither outside a standalone application, and a bare
+///    X server without a window manager answers window-manager requests with errors);
+/// 4. a connection of the harness's own to the server, and the mouse pointer parked in the
+///    screen's bottom-right corner, away from test windows, so the pointer enters a window only
+///    when a test moves it there;
+/// 5. JUCE's GUI (message manager on the test thread);
+/// 6. the shared QuoralLookAndFeel as the desktop's default look-and-feel, before any text is
+///    measured: JUCE caches the typeface it first resolves for a font name for good.
+/// A listing run (--gtest_list_tests) does none of this.
+
+/// Moves the X server's real mouse pointer to `screenPosition` (logical screen pixels) and
+/// waits until the server has done it. JUCE asks the server where the pointer is (hover tests,
+/// `isMouseOver`), so injected mouse input moves the real pointer too (UserInput.h).
+void warpMousePointer (juce::Point<int> screenPosition);
+
+/// X protocol errors reported so far in this process. A bare X server reports some for every
+/// window; tests may compare counts, never expect zero.
+[[nodiscard]] int countXErrors() noexcept;
+
+/// The share of the shared look-and-feel that the harness holds while tests run.
+[[nodiscard]] std::shared_ptr<QuoralLookAndFeel> harnessLookAndFeel();
+
+/// Lets go of the harness's share for its lifetime, so that a test can watch the shared
+/// look-and-feel die with its last holder; the desktop's default falls back to JUCE's own.
+/// Measure no text meanwhile: JUCE would cache fallback typefaces. The destructor takes a share
+/// again (a new instance when none is alive) and reinstalls it as the default.
+class ScopedHarnessLookAndFeelRelease
+{
+public:
+    ScopedHarnessLookAndFeelRelease();
+    ~ScopedHarnessLookAndFeelRelease();
+
+    ScopedHarnessLookAndFeelRelease (const ScopedHarnessLookAndFeelRelease&) = delete;
+    ScopedHarnessLookAndFeelRelease& operator= (const ScopedHarnessLookAndFeelRelease&) = delete;
+};

@@ -1,0 +1,137 @@
+#include "UserInput.h"
+
+#include "GuiTestEnvironment.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace
+{
+
+juce::int64 lastEventTime = 0;
+juce::int64 lastPressTime = 0;
+
+enum class PressKind
+{
+    newGesture,
+    secondClickOfDoubleClick
+};
+
+juce::int64 nextEventTime()
+{
+    lastEventTime = std::max (juce::Time::currentTimeMillis(), lastEventTime + 1);
+    return lastEventTime;
+}
+
+juce::int64 nextPressTime (PressKind kind)
+{
+    auto time = nextEventTime();
+
+    if (kind == PressKind::newGesture)
+        time = std::max (time, lastPressTime + 2 * juce::MouseEvent::getDoubleClickTimeout() + 1);
+
+    lastEventTime = lastPressTime = time;
+    return time;
+}
+
+juce::ComponentPeer& peerOf (juce::Component& target)
+{
+    auto* peer = target.getPeer();
+
+    if (peer == nullptr || ! target.isShowing())
+        throw std::logic_error ("mouse and key input need a component showing in a window");
+
+    return *peer;
+}
+
+juce::Point<float> positionInPeer (juce::Component& target, juce::Point<float> position)
+{
+    return peerOf (target).getComponent().getLocalPoint (&target, position).roundToInt().toFloat();
+}
+
+void sendMouseInPeer (juce::ComponentPeer& peer, juce::Point<float> position, juce::ModifierKeys buttons, juce::int64 time)
+{
+    warpMousePointer (peer.localToGlobal (position).roundToInt());
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons.getRawFlags());
+
+    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+
+    // The server's echo of the pointer move reaches JUCE through its own connection.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3);
+}
+
+void sendMouse (juce::Component& target, juce::Point<float> position, juce::ModifierKeys buttons, juce::int64 time)
+{
+    sendMouseInPeer (peerOf (target), positionInPeer (target, position), buttons, time);
+}
+
+const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+
+void pressMouse (juce::Component& target, juce::Point<float> position, PressKind kind)
+{
+    sendMouse (target, position, leftButton, nextPressTime (kind));
+}
+
+} // namespace
+
+void moveMouse (juce::Component& target, juce::Point<float> position)
+{
+    sendMouse (target, position, {}, nextEventTime());
+}
+
+void moveMouseOutOfWindow (juce::Component& target)
+{
+    auto& window = peerOf (target).getComponent();
+    moveMouse (window, { -50.0f, -50.0f });
+}
+
+void pressMouse (juce::Component& target, juce::Point<float> position)
+{
+    pressMouse (target, position, PressKind::newGesture);
+}
+
+void releaseMouse (juce::Component& target, juce::Point<float> position)
+{
+    sendMouse (target, position, {}, nextEventTime());
+}
+
+void click (juce::Component& target, juce::Point<float> position)
+{
+    moveMouse (target, position);
+    pressMouse (target, position);
+    releaseMouse (target, position);
+}
+
+void doubleClick (juce::Component& target, juce::Point<float> position)
+{
+    click (target, position);
+    pressMouse (target, position, PressKind::secondClickOfDoubleClick);
+    releaseMouse (target, position);
+}
+
+void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps)
+{
+    // Fixed in window coordinates before the first move: the target may move while it is
+    // dragged (a resize grip does).
+    auto& peer = peerOf (target);
+    const auto start = positionInPeer (target, from);
+    const auto end = positionInPeer (target, to);
+    const int stepCount = std::max (1, steps);
+
+    sendMouseInPeer (peer, start, {}, nextEventTime());
+    sendMouseInPeer (peer, start, leftButton, nextPressTime (PressKind::newGesture));
+
+    for (int step = 1; step <= stepCount; ++step)
+    {
+        const auto proportion = static_cast<float> (step) / static_cast<float> (stepCount);
+        sendMouseInPeer (peer, start + (end - start) * proportion, leftButton, nextEventTime());
+    }
+
+    sendMouseInPeer (peer, end, {}, nextEventTime());
+}
+
+bool pressKey (juce::Component& anyComponentInWindow, const juce::KeyPress& key)
+{
+    return peerOf (anyComponentInWindow).handleKeyPress (key);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/// Mouse and keyboard input that enters JUCE through the window's peer, exactly where the
+/// operating system's events enter it (`juce::ComponentPeer::handleMouseEvent` and
+/// `handleKeyPress`), so enter and exit, hover, clicks, drags, focus and key routing all go
+/// through JUCE's own code. The target must be showing in a window (see TestWindow).
+/// Positions are in the target's own coordinates, rounded to whole pixels as a real pointer's.
+///
+/// Mouse input also moves the X server's real pointer there and keeps JUCE's record of the held
+/// buttons in step, since JUCE asks the server where the pointer is (`isMouseOver`) and turns
+/// the server's own echo of the move into mouse events. Each call then runs the message loop
+/// for a few milliseconds, so that echo is handled while it still matches: it changes nothing,
+/// but other pending messages are delivered too.
+///
+/// Every press gets a time stamp more than JUCE's double-click interval after the previous
+/// one, so separate clicks never merge into a double click, whatever the wall clock says;
+/// `doubleClick` alone presses twice within it.
+/// Threads: the message thread. Input is handled synchronously; what it posts (repaints,
+/// asynchronous callbacks) waits for the message loop.
+
+/// The pointer moves to `position` with no button held (enter, move and exit as they follow).
+void moveMouse (juce::Component& target, juce::Point<float> position);
+
+/// The pointer moves out of the target's window (every component under it gets its exit).
+void moveMouseOutOfWindow (juce::Component& target);
+
+/// The left button goes down, and up again, at `position`.
+void pressMouse (juce::Component& target, juce::Point<float> position);
+void releaseMouse (juce::Component& target, juce::Point<float> position);
+
+/// Move there, press and release.
+void click (juce::Component& target, juce::Point<float> position);
+
+/// Two clicks at `position` within the double-click interval.
+void doubleClick (juce::Component& target, juce::Point<float> position);
+
+/// Presses at `from`, moves to `to` in `steps` equal steps with the button held, releases.
+void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps = 8);
+
+/// Delivers a key press to the window that shows `anyComponentInWindow`; JUCE hands it to the
+/// component with the keyboard focus and up its parents. Returns whether one of them used it.
+bool pressKey (juce::Component& anyComponentInWindow, const juce::KeyPress& key);
