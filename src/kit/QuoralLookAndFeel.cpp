@@ -12,11 +12,51 @@
 namespace
 {
 
-/// JUCE's FreeType back end hands back a typeface object even for bytes it cannot read; such a
-/// typeface has no name and no glyphs.
+juce::uint32 readBigEndian32 (const juce::uint8* bytes) noexcept
+{
+    return juce::ByteOrder::bigEndianInt (bytes);
+}
+
+/// True when the bytes hold a complete sfnt table directory (TrueType or OpenType): a known
+/// version tag, at least one table, and every table inside the data.
+bool holdsFontTables (const EmbeddedFontFile& file) noexcept
+{
+    constexpr std::size_t headerSize = 12;
+    constexpr std::size_t tableRecordSize = 16;
+
+    if (file.data == nullptr || file.sizeInBytes < headerSize)
+        return false;
+
+    const auto* bytes = static_cast<const juce::uint8*> (file.data);
+    const auto version = readBigEndian32 (bytes);
+
+    if (version != 0x00010000 && version != 0x4f54544f /* OTTO */ && version != 0x74727565 /* true */)
+        return false;
+
+    const std::size_t numTables = juce::ByteOrder::bigEndianShort (bytes + 4);
+
+    if (numTables == 0 || headerSize + numTables * tableRecordSize > file.sizeInBytes)
+        return false;
+
+    for (std::size_t table = 0; table < numTables; ++table)
+    {
+        const auto* record = bytes + headerSize + table * tableRecordSize;
+        const std::size_t offset = readBigEndian32 (record + 8);
+        const std::size_t length = readBigEndian32 (record + 12);
+
+        if (offset > file.sizeInBytes || length > file.sizeInBytes - offset)
+            return false;
+    }
+
+    return true;
+}
+
+/// JUCE 7.0.5's FreeType loader dereferences a null face when FreeType rejects the bytes, so
+/// bytes that are not a complete font are never handed to it. For bytes it accepts but cannot
+/// read, it hands back a typeface without a name or glyphs.
 juce::Typeface::Ptr loadTypeface (const EmbeddedFontFile& file)
 {
-    if (file.data == nullptr || file.sizeInBytes == 0)
+    if (! holdsFontTables (file))
         return nullptr;
 
     auto typeface = juce::Typeface::createSystemTypefaceFor (file.data, file.sizeInBytes);

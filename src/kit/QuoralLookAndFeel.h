@@ -25,7 +25,8 @@ public:
     QuoralLookAndFeel();
 
     /// Loads the given font files, one per slot (in `TypefaceSlot` order). A file that does not
-    /// load leaves its slot empty.
+    /// load (missing, not a complete TrueType or OpenType file, or refused by FreeType) leaves
+    /// its slot empty.
     explicit QuoralLookAndFeel (const std::array<EmbeddedFontFile, numTypefaceSlots>& fontFiles);
 
     ~QuoralLookAndFeel() override;
