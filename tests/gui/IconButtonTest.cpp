@@ -3,8 +3,8 @@
 
 #include "ComponentImage.h"
 #include "GuiTestEnvironment.h"
-#include "MessageLoop.h"
 #include "PixelProbe.h"
+#include "TestIcons.h"
 #include "TestWindow.h"
 #include "UserInput.h"
 
@@ -16,13 +16,6 @@
 
 namespace
 {
-
-/// A 20 x 20 icon: a filled square in the middle and a stroke-only frame round it.
-constexpr const char* squareAndFrameSvg =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 20 20\" width=\"20\" height=\"20\">"
-    "<path fill=\"#00FF00\" d=\"M7 7 H13 V13 H7 Z\"/>"
-    "<path fill=\"none\" stroke=\"#0000FF\" stroke-width=\"2\" d=\"M2 2 H18 V18 H2 Z\"/>"
-    "</svg>";
 
 // Probe points in a 20 x 20 button: inside the square, on the frame, between them.
 constexpr int squareX = 10, squareY = 10;

@@ -3,6 +3,7 @@
 
 #include "ComponentImage.h"
 #include "PixelProbe.h"
+#include "TestIcons.h"
 
 #include <EmbeddedResources.h>
 #include <Icon.h>
@@ -15,19 +16,6 @@
 
 namespace
 {
-
-/// A filled square with a stroke-only frame round it: fill="none" must survive recolouring.
-constexpr const char* squareAndFrameSvg =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 20 20\" width=\"20\" height=\"20\">"
-    "<path fill=\"#00FF00\" d=\"M7 7 H13 V13 H7 Z\"/>"
-    "<path fill=\"none\" stroke=\"#0000FF\" stroke-width=\"2\" d=\"M2 2 H18 V18 H2 Z\"/>"
-    "</svg>";
-
-/// A 20 x 10 filled rectangle covering its whole view box.
-constexpr const char* rectangleSvg =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 20 10\" width=\"20\" height=\"10\">"
-    "<path fill=\"#FF0000\" d=\"M0 0 H20 V10 H0 Z\"/>"
-    "</svg>";
 
 std::vector<juce::DrawableShape*> shapesOf (juce::Drawable& drawable)
 {
