@@ -25,6 +25,9 @@ namespace
 
 constexpr int margin = 16;
 constexpr int captionHeight = 22;
+constexpr int nameColumnWidth = 200;
+constexpr int stateCellWidth = 96;
+constexpr int stateCellHeight = 40;
 
 void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
 {
@@ -136,6 +139,45 @@ void paintButtonState (juce::Graphics& g, halvex::IconButton& button, const Butt
     button.paintButton (g, state.highlighted, false);
 }
 
+/// Draws the table of icon buttons and their states with its top-left at `origin` (in the
+/// graphics context's coordinates, which `image` shares when `image` is not null) and checks that
+/// each state shows its colour.
+void drawButtonStates (juce::Graphics& g, const juce::Image& image, juce::Point<int> origin)
+{
+    auto buttonsArea = juce::Rectangle<int> (origin.x, origin.y, nameColumnWidth + 4 * stateCellWidth,
+                                             captionHeight + static_cast<int> (allButtons.size()) * stateCellHeight);
+    g.setColour (Palette::tileBackgroundColour);
+    g.fillRect (buttonsArea);
+    auto header = buttonsArea.removeFromTop (captionHeight);
+    drawCaption (g, "Icon buttons", header.removeFromLeft (nameColumnWidth).reduced (6, 0));
+
+    for (const auto& state : allStates)
+        drawCaption (g, state.name, header.removeFromLeft (stateCellWidth));
+
+    for (const auto& entry : allButtons)
+    {
+        auto row = buttonsArea.removeFromTop (stateCellHeight);
+        drawCaption (g, entry.name, row.removeFromLeft (nameColumnWidth).reduced (6, 0));
+
+        for (const auto& state : allStates)
+        {
+            halvex::IconButton button;
+            button.setIcons ({ entry.makeIcon(), std::nullopt, juce::RectanglePlacement (entry.placementFlags), entry.mode, std::nullopt });
+            const auto cell = row.removeFromLeft (stateCellWidth);
+            paintButtonState (g, button, entry, state, cell);
+
+            const bool usesHighlight = state.highlighted && entry.setsHighlightColours;
+            const auto expected = button.findColour (state.on ? (usesHighlight ? halvex::IconButton::onOverColourId : halvex::IconButton::onColourId)
+                                                              : (usesHighlight ? halvex::IconButton::offOverColourId : halvex::IconButton::offColourId));
+
+            if (image.isValid())
+            {
+                EXPECT_TRUE (regionContains (image, cell, expected, 24)) << entry.name << ", " << state.name;
+            }
+        }
+    }
+}
+
 } // namespace
 
 TEST (KitGallery, IconsAndIconButtonStatesOnThePanelColours)
@@ -144,10 +186,6 @@ TEST (KitGallery, IconsAndIconButtonStatesOnThePanelColours)
     constexpr int iconCellHeight = 96;
     constexpr int iconColumns = 4;
     constexpr int iconRows = (static_cast<int> (numEmbeddedIcons) + iconColumns - 1) / iconColumns;
-
-    constexpr int nameColumnWidth = 200;
-    constexpr int stateCellWidth = 96;
-    constexpr int stateCellHeight = 40;
 
     const int iconsHeight = captionHeight + iconRows * iconCellHeight;
     const int buttonsTop = margin + 2 * iconsHeight + margin;
@@ -190,34 +228,7 @@ TEST (KitGallery, IconsAndIconButtonStatesOnThePanelColours)
     }
 
     // Every configured icon button in its four states, on the tile colour.
-    auto buttonsArea = juce::Rectangle<int> (margin, buttonsTop, nameColumnWidth + 4 * stateCellWidth, buttonsHeight);
-    g.setColour (Palette::tileBackgroundColour);
-    g.fillRect (buttonsArea);
-    auto header = buttonsArea.removeFromTop (captionHeight);
-    drawCaption (g, "Icon buttons", header.removeFromLeft (nameColumnWidth).reduced (6, 0));
-
-    for (const auto& state : allStates)
-        drawCaption (g, state.name, header.removeFromLeft (stateCellWidth));
-
-    for (const auto& entry : allButtons)
-    {
-        auto row = buttonsArea.removeFromTop (stateCellHeight);
-        drawCaption (g, entry.name, row.removeFromLeft (nameColumnWidth).reduced (6, 0));
-
-        for (const auto& state : allStates)
-        {
-            halvex::IconButton button;
-            button.setIcons ({ entry.makeIcon(), std::nullopt, juce::RectanglePlacement (entry.placementFlags), entry.mode, std::nullopt });
-            const auto cell = row.removeFromLeft (stateCellWidth);
-            paintButtonState (g, button, entry, state, cell);
-
-            const auto expected = button.findColour (state.on ? (state.highlighted && entry.setsHighlightColours ? halvex::IconButton::onOverColourId
-                                                                                                                  : halvex::IconButton::onColourId)
-                                                               : (state.highlighted && entry.setsHighlightColours ? halvex::IconButton::offOverColourId
-                                                                                                                  : halvex::IconButton::offColourId));
-            EXPECT_TRUE (regionContains (gallery, cell, expected, 24)) << entry.name << ", " << state.name;
-        }
-    }
+    drawButtonStates (g, gallery, { margin, buttonsTop });
 
     // The toggle box and the resize grip.
     auto extras = juce::Rectangle<int> (margin, extrasTop, width - 2 * margin, captionHeight + 60);
@@ -254,6 +265,25 @@ TEST (KitGallery, IconsAndIconButtonStatesOnThePanelColours)
     }
 
     const auto file = writePng (gallery, "kit-gallery");
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+TEST (KitGallery, IconButtonStatesEnlarged)
+{
+    // Three times the size, to tell the highlight colours apart by eye.
+    constexpr float scale = 3.0f;
+    const auto width = nameColumnWidth + 4 * stateCellWidth;
+    const auto height = captionHeight + static_cast<int> (allButtons.size()) * stateCellHeight;
+
+    juce::Image enlarged (juce::Image::ARGB, static_cast<int> (scale) * width, static_cast<int> (scale) * height, true);
+    {
+        juce::Graphics g (enlarged);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        drawButtonStates (g, {}, {});
+    }
+
+    EXPECT_TRUE (regionContains (enlarged, enlarged.getBounds(), Palette::lowBandColour, 24));
+    const auto file = writePng (enlarged, "kit-buttons-3x");
     EXPECT_TRUE (file.existsAsFile());
 }
 
