@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace
 {
@@ -137,7 +136,9 @@ std::shared_ptr<QuoralLookAndFeel> QuoralLookAndFeel::getSharedInstance()
     if (auto live = state.instance.lock())
         return live;
 
-    auto created = std::make_shared<QuoralLookAndFeel>();
+    // Not make_shared: the object's memory goes with its last holder, while the control block
+    // lives on with the weak pointer until the next instance replaces it.
+    std::shared_ptr<QuoralLookAndFeel> created (new QuoralLookAndFeel());
     state.instance = created;
     return created;
 }
