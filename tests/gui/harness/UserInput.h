@@ -17,8 +17,9 @@
 /// Every press gets a time stamp more than JUCE's double-click interval after the previous
 /// one, so separate clicks never merge into a double click, whatever the wall clock says;
 /// `doubleClick` alone presses twice within it.
-/// Threads: the message thread. Input is handled synchronously; what it posts (repaints,
-/// asynchronous callbacks) waits for the message loop.
+/// Threads: the message thread. The component's own handlers run before the call returns; what
+/// they post (repaints, asynchronous callbacks) may or may not have run by then, so a test that
+/// depends on it runs the message loop (MessageLoop.h).
 
 /// The pointer moves to `position` with no button held (enter, move and exit as they follow).
 void moveMouse (juce::Component& target, juce::Point<float> position);
