@@ -1,6 +1,7 @@
 #include "Processor.h"
 
 #include "BoundedValueTreeReader.h"
+#include "ProductVersion.h"
 #include "ProcessorState.h"
 #include "PulseWaveSound.h"
 #include "PulseWaveVoice.h"
@@ -30,12 +31,6 @@ constexpr float gateThresholdWithoutGate = 1e-10f;
 
 constexpr int noiseSource = 0;
 constexpr int sidechainSource = 1;
-
-/// "1.0.1+" and the commit the build was configured from.
-juce::String productVersionText()
-{
-    return juce::String ("1.0.1+") + QUORAL_BUILD_ID;
-}
 
 /// `count` channels of `block` from `first` on, `numSamples` long.
 halvex::AudioBlockView<float> channelRange (const halvex::AudioBlock<float>& block, std::size_t first, std::size_t count, std::size_t numSamples) noexcept
@@ -434,9 +429,9 @@ void Processor::writeCarrier (int source, halvex::AudioBlockView<float const> si
 
 void Processor::fillEngineParameters (bool isCarrierOn) noexcept
 {
-    const int solo = soloBand->getIndex();
-    const bool isLowSoloed = solo == static_cast<int> (SoloMode::lowBand);
-    const bool isHighSoloed = solo == static_cast<int> (SoloMode::highBand);
+    const auto solo = toSoloMode (soloBand->getIndex());
+    const bool isLowSoloed = solo == SoloMode::lowBand;
+    const bool isHighSoloed = solo == SoloMode::highBand;
 
     auto& settings = shifter->parameters;
 
