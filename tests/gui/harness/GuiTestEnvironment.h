@@ -25,6 +25,12 @@
 /// `isMouseOver`), so injected mouse input moves the real pointer too (UserInput.h).
 void warpMousePointer (juce::Point<int> screenPosition);
 
+/// What the X server shows in `screenArea` (logical screen pixels, clipped to the screen), as an
+/// opaque ARGB image: the windows as they are on screen, OpenGL drawing included (which
+/// software snapshots of components leave out). Call after the message loop has let the window
+/// draw.
+[[nodiscard]] juce::Image captureScreen (juce::Rectangle<int> screenArea);
+
 /// X protocol errors reported so far in this process. A bare X server reports some for every
 /// window; tests may compare counts, never expect zero.
 [[nodiscard]] int countXErrors() noexcept;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <stdexcept>
@@ -51,6 +53,9 @@ void installLookAndFeel()
 {
     lookAndFeelShare = QuoralLookAndFeel::getSharedInstance();
     juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeelShare.get());
+
+    // Typefaces resolved meanwhile (through another default) would otherwise stay cached.
+    juce::Typeface::clearTypefaceCache();
 }
 
 void uninstallLookAndFeel()
@@ -86,6 +91,34 @@ void warpMousePointer (juce::Point<int> screenPosition)
     XWarpPointer (harnessDisplay, None, DefaultRootWindow (harnessDisplay), 0, 0, 0, 0,
                   screenPosition.x, screenPosition.y);
     XSync (harnessDisplay, False);
+}
+
+juce::Image captureScreen (juce::Rectangle<int> screenArea)
+{
+    const auto area = screenArea.getIntersection ({ PrivateXServer::screenWidth, PrivateXServer::screenHeight });
+    juce::Image image (juce::Image::ARGB, std::max (area.getWidth(), 1), std::max (area.getHeight(), 1), true);
+
+    if (area.isEmpty())
+        return image;
+
+    XSync (harnessDisplay, False);
+    auto* captured = XGetImage (harnessDisplay, DefaultRootWindow (harnessDisplay), area.getX(), area.getY(),
+                                static_cast<unsigned int> (area.getWidth()), static_cast<unsigned int> (area.getHeight()),
+                                AllPlanes, ZPixmap);
+
+    if (captured == nullptr)
+        throw std::runtime_error ("XGetImage failed");
+
+    // The harness's server has a 24-bit TrueColor screen: red, green and blue in the low 24 bits.
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = static_cast<juce::uint32> (XGetPixel (captured, x, y));
+            image.setPixelAt (x, y, juce::Colour (0xff000000u | (pixel & 0x00ffffffu)));
+        }
+
+    XDestroyImage (captured);
+    return image;
 }
 
 int countXErrors() noexcept
