@@ -9,10 +9,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <iostream>
+#include <set>
 #include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -49,6 +54,29 @@ void closeXlibConnection()
     harnessDisplay = nullptr;
 }
 
+/// The OpenGL driver that Mesa loaded for the tests' windows is unloaded when the X connection
+/// closes at shutdown. What it allocated and still holds then looks unreachable, and the leak
+/// checker of a sanitized build would report it as leaked by a nameless module, burying any leak
+/// of our own. Pinned in memory, the driver's globals stay where the checker can see them.
+void keepOpenGLDriversLoaded()
+{
+    std::ifstream maps ("/proc/self/maps");
+    std::set<std::string> pinned;
+
+    for (std::string line; std::getline (maps, line);)
+    {
+        const auto pathStart = line.find ('/');
+
+        if (pathStart == std::string::npos || line.find ("_dri.so", pathStart) == std::string::npos)
+            continue;
+
+        const auto path = line.substr (pathStart);
+
+        if (pinned.insert (path).second)
+            ::dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
 void installLookAndFeel()
 {
     lookAndFeelShare = QuoralLookAndFeel::getSharedInstance();
@@ -77,6 +105,7 @@ int runTests()
 
         result = RUN_ALL_TESTS();
 
+        keepOpenGLDriversLoaded();
         uninstallLookAndFeel();
     }
 
@@ -139,6 +168,17 @@ ScopedHarnessLookAndFeelRelease::ScopedHarnessLookAndFeelRelease()
 ScopedHarnessLookAndFeelRelease::~ScopedHarnessLookAndFeelRelease()
 {
     installLookAndFeel();
+}
+
+/// Leaks that a sanitized build's leak checker reports in code that is not ours, read by the
+/// checker at exit (unused in other builds):
+/// - JUCE 7.0.5's OpenGL context on Linux never frees the visual that glXGetVisualFromFBConfig
+///   returns, once per attachment;
+/// - Mesa's software OpenGL driver keeps buffers it no longer points to.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:juce::OpenGLContext::CachedImage::CachedImage\n"
+           "leak:_dri.so\n";
 }
 
 int main (int argc, char** argv)
