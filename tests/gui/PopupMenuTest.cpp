@@ -20,6 +20,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace
@@ -59,6 +60,14 @@ struct ChoiceRecorder
         return item;
     }
 
+    /// A button item that stands for the current choice.
+    Item current (const juce::String& text, int index)
+    {
+        auto item = button (text, index);
+        item.initialSelected = true;
+        return item;
+    }
+
     [[nodiscard]] long copiesAlive() const { return token.use_count() - 1; }
 };
 
@@ -79,6 +88,18 @@ struct Scene
         host.addAndMakeVisible (owner);
     }
 
+    /// Shows the host in a real window and focuses it, as a click on the owner leaves it,
+    /// then opens the menu.
+    Voxim::PopupMenu& openInFocusedWindow (const std::vector<Item>& items)
+    {
+        window = std::make_unique<TestWindow> (host);
+
+        if (! window->giveKeyboardFocusTo (host))
+            throw std::runtime_error ("the host did not get the keyboard focus");
+
+        return open (items);
+    }
+
     Voxim::PopupMenu& open (const std::vector<Item>& items)
     {
         Voxim::PopupMenu::show (owner, items);
@@ -92,6 +113,7 @@ struct Scene
 
     PopupTestHost host;
     juce::Component owner;
+    std::unique_ptr<TestWindow> window;
 };
 
 juce::Rectangle<int> listBoundsOf (const Voxim::PopupMenu& menu)
@@ -382,8 +404,7 @@ TEST (PopupMenu, EntryTextIsDimWhenOffBrightWhenCurrentAndBrightensUnderTheMouse
     {
         Scene scene ({ 100, 10, 160, 20 });
         ChoiceRecorder recorder;
-        auto item = recorder.button (text, 0);
-        item.initialSelected = c.current;
+        auto item = c.current ? recorder.current (text, 0) : recorder.button (text, 0);
 
         TestWindow window (scene.host);
         auto& menu = scene.open ({ std::move (item) });
@@ -410,12 +431,7 @@ TEST (PopupMenu, OutlinesTheFocusedEntryUnlessItIsTheCurrentOne)
 {
     Scene scene ({ 100, 10, 160, 20 });
     ChoiceRecorder recorder;
-    auto current = recorder.button ("Current", 0);
-    current.initialSelected = true;
-
-    TestWindow window (scene.host);
-    ASSERT_TRUE (window.giveKeyboardFocusTo (scene.host));
-    auto& menu = scene.open ({ std::move (current), recorder.button ("Other", 1) });
+    auto& menu = scene.openInFocusedWindow ({ recorder.current ("Current", 0), recorder.button ("Other", 1) });
     const auto entries = entriesOf (menu);
     ASSERT_TRUE (entries[0]->hasKeyboardFocus (false));
 
@@ -441,12 +457,8 @@ TEST (PopupMenu, CursorKeysMoveTheFocusRoundTheEntriesAndEveryKeyIsUsed)
 {
     Scene scene ({ 100, 10, 160, 20 });
     ChoiceRecorder recorder;
-    auto second = recorder.button ("Sidechain", 1);
-    second.initialSelected = true;
-
-    TestWindow window (scene.host);
-    ASSERT_TRUE (window.giveKeyboardFocusTo (scene.host));
-    auto& menu = scene.open ({ recorder.button ("Noise", 0), std::move (second), label ("A label"), recorder.button ("Fourth", 3) });
+    auto& menu = scene.openInFocusedWindow ({ recorder.button ("Noise", 0), recorder.current ("Sidechain", 1),
+                                              label ("A label"), recorder.button ("Fourth", 3) });
     EXPECT_EQ (focusedEntryIndex (menu), 1) << "the current entry takes the focus on opening";
 
     using Key = juce::KeyPress;
@@ -512,13 +524,9 @@ TEST (PopupMenu, ReturnChoosesTheFocusedEntry)
     {
         Scene scene ({ 100, 10, 160, 20 });
         ChoiceRecorder recorder;
-        auto third = recorder.button ("Third", 2);
-        third.initialSelected = true;
+        auto third = recorder.current ("Third", 2);
         third.enabled = c.enabled;
-
-        TestWindow window (scene.host);
-        ASSERT_TRUE (window.giveKeyboardFocusTo (scene.host));
-        auto& menu = scene.open ({ recorder.button ("First", 0), recorder.button ("Second", 1), std::move (third) });
+        auto& menu = scene.openInFocusedWindow ({ recorder.button ("First", 0), recorder.button ("Second", 1), std::move (third) });
 
         pressKey (menu, juce::KeyPress (juce::KeyPress::returnKey));
         EXPECT_TRUE (recorder.chosen.empty()) << c.why << ": the click is delivered later";
@@ -535,10 +543,7 @@ TEST (PopupMenu, WithNoCurrentEntryTheFocusGoesToTheHost)
 {
     Scene scene ({ 100, 10, 160, 20 });
     ChoiceRecorder recorder;
-    TestWindow window (scene.host);
-    ASSERT_TRUE (window.giveKeyboardFocusTo (scene.host));
-
-    auto& menu = scene.open ({ recorder.button ("First", 0), recorder.button ("Second", 1) });
+    auto& menu = scene.openInFocusedWindow ({ recorder.button ("First", 0), recorder.button ("Second", 1) });
     EXPECT_EQ (focusedEntryIndex (menu), std::nullopt);
     EXPECT_TRUE (scene.host.hasKeyboardFocus (false));
 
@@ -678,9 +683,7 @@ TEST (PopupMenu, IsDeletedExactlyOnceWhenCloseRequestsAndChoicesCrossItsDeletion
         ASSERT_TRUE (window.giveKeyboardFocusTo (*host));
 
         ChoiceRecorder recorder;
-        auto current = recorder.button ("Sidechain", 1);
-        current.initialSelected = true;
-        Voxim::PopupMenu::show (owner, { recorder.button ("Noise", 0), std::move (current) });
+        Voxim::PopupMenu::show (owner, { recorder.button ("Noise", 0), recorder.current ("Sidechain", 1) });
 
         juce::Component::SafePointer<Voxim::PopupMenu> menu (findOpenMenu (*host));
         ASSERT_NE (menu.getComponent(), nullptr);
