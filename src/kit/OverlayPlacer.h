@@ -24,8 +24,10 @@ namespace halvex
 ///
 /// The container never outlives its host: when the host is deleted, the container and the
 /// overlay are deleted with it, at once, without calling any of the callbacks (they may refer
-/// to objects that are dying with the host). A container still open at shutdown is deleted
-/// then (`juce::DeletedAtShutdown`).
+/// to objects that are dying with the host). So an editor whose content hosts a panel need not
+/// close it in its destructor: the panel goes while the content is destroyed, before the
+/// editor's members declared ahead of the content. A container still open at shutdown is
+/// deleted then (`juce::DeletedAtShutdown`).
 /// Threads: the message thread only.
 class OverlayPlacer
 {

@@ -26,8 +26,9 @@ class OverlayPlacer::Container : public juce::Component,
 public:
     /// How the overlay leaves on `exit (true)`. With the defaults it leaves at once; it is
     /// animated (by a `juce::ComponentAnimator`, to the overlay's bounds moved by `offset`,
-    /// resized to `width` x `height`, faded to `alpha`) only when `alpha` is not 1, `offset`
-    /// is not (0, 0), or the size is neither 0 x 0 nor the overlay's current size.
+    /// resized to `width` x `height` (0 x 0 keeps its size), faded to `alpha`) only when
+    /// `alpha` is not 1, `offset` is not (0, 0), or the size is neither 0 x 0 nor the overlay's
+    /// current size.
     struct ExitAnimation
     {
         juce::Point<int> offset;
