@@ -16,13 +16,15 @@ namespace halvex
 /// starts the ease-in when the mouse enters and the ease-out after it has left.
 ///
 /// Values: every animation step hands `options.easing (progress)` to the owner's callback,
-/// where `progress` is the linear amount from 0 (out) to 1 (in). An ease-in runs the remaining
-/// share of `easeInDuration` from the current progress; an ease-out always runs the whole
-/// `easeOutDuration` from 1 down to 0, after `easeOutDelay`. Delays and durations are given in
-/// seconds and truncated to whole milliseconds when an animation starts.
+/// where `progress` is the amount eased in, from 0 (out) to 1 (in). Two curves shape a fade:
+/// each animation turns its elapsed time into progress through the general-purpose ease curve
+/// (0.25, 0.1, 0.25, 1), and `easing` turns progress into the delivered value. An ease-in runs
+/// the remaining share of `easeInDuration` from the current progress; an ease-out always runs
+/// the whole `easeOutDuration` from 1 down to 0, after `easeOutDelay`. Delays and durations are
+/// given in seconds and truncated to whole milliseconds when an animation starts.
 ///
-/// Time: animations advance at the v-blank of the owner component's window (VBlankAnimatorUpdater),
-/// on AnimationClock; while the owner is in no window, nothing moves.
+/// Time: animations advance at the v-blanks of the window that shows the owner component
+/// (VBlankAnimatorUpdater), on AnimationClock; until the owner is shown, nothing moves.
 /// Lifetime: the owner component must outlive this object. Destroying it discards the running
 /// animation; no further value is delivered.
 /// Threads: the message thread only: construction, every call, and the value callback (which
