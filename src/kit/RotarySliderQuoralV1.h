@@ -88,6 +88,10 @@ public:
 
     [[nodiscard]] const Options& getOptions() const noexcept { return options; }
 
+    /// The value text box shown now. JUCE's slider owns it and rebuilds it on every
+    /// look-and-feel or colour change, so ask again rather than keep the pointer.
+    [[nodiscard]] juce::Label* getTextBox() const noexcept { return textBox.getComponent(); }
+
     /// The hover fade of the value text.
     [[nodiscard]] const MouseOverEaseAnimator& getHoverAnimator() const noexcept { return hoverAnimator; }
 

@@ -127,15 +127,6 @@ public:
     std::vector<std::unique_ptr<Knob>> knobs;
 };
 
-juce::Label* textBoxOf (juce::Slider& knob)
-{
-    for (auto* child : knob.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            return label;
-
-    return nullptr;
-}
-
 } // namespace
 
 TEST (KnobGallery, ShowsTheKnobInItsStates)
@@ -183,13 +174,13 @@ TEST (KnobGallery, ShowsTheKnobInItsStates)
     // The editor last: while a value is typed the label is modal, and JUCE sends no other
     // component a mouse enter.
     auto& edited = *gallery.knobs[indexOf (Text::edited)];
-    auto* editedBox = textBoxOf (edited);
+    auto* editedBox = edited.getTextBox();
     doubleClick (edited, editedBox->getBounds().getCentre().toFloat());
     ASSERT_TRUE (runMessageLoopUntil ([editedBox] { return editedBox->isBeingEdited(); }));
 
     for (std::size_t i = 0; i < states.size(); ++i)
     {
-        const float alpha = textBoxOf (*gallery.knobs[i])->getAlpha();
+        const float alpha = gallery.knobs[i]->getTextBox()->getAlpha();
 
         switch (states[i].text)
         {

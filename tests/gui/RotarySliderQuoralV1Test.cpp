@@ -65,15 +65,6 @@ struct KnobOnTile : public juce::Component
     Knob knob;
 };
 
-juce::Label* textBoxOf (juce::Slider& knob)
-{
-    for (auto* child : knob.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            return label;
-
-    return nullptr;
-}
-
 /// `colour` at least once in the 3 x 3 pixels round `point`: a 2 px stroke covers some pixel
 /// there fully wherever its centre line passes.
 ::testing::AssertionResult strokeNear (const juce::Image& image, juce::Point<float> point, juce::Colour colour,
@@ -370,7 +361,7 @@ TEST (RotarySliderQuoralV1, PlacesTheTextBoxInsideTheKnobCircle)
         parent.addAndMakeVisible (knob);
         knob.setBounds (parent.getLocalBounds());
 
-        auto* box = textBoxOf (knob);
+        auto* box = knob.getTextBox();
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (box->getBounds(), c.expected) << c.why;
     }
@@ -422,7 +413,7 @@ TEST (RotarySliderQuoralV1, ShowsItsValueTextInTheColourOfItsRange)
         tile.knob.setValue (c.value == 0.0 ? 1.0 : 0.0, juce::sendNotificationSync);
         tile.knob.setValue (c.value, juce::sendNotificationSync);
 
-        auto* box = textBoxOf (tile.knob);
+        auto* box = tile.knob.getTextBox();
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (box->getText(), tile.knob.getTextFromValue (c.value)) << c.why;
         box->setAlpha (1.0f); // the hover fade's business, tested below
@@ -459,7 +450,7 @@ TEST (RotarySliderQuoralV1, TurnsWhenDraggedOnItsTextAndOpensAnEditorOnADoubleCl
     tile.knob.setDoubleClickReturnValue (true, 20.0);
     TestWindow window (tile);
 
-    auto* box = textBoxOf (tile.knob);
+    auto* box = tile.knob.getTextBox();
     ASSERT_NE (box, nullptr);
     const auto onText = box->getBounds().getCentre().toFloat();
 
@@ -506,7 +497,7 @@ TEST (RotarySliderQuoralV1, FadesItsValueTextInOnHoverAndOutAfterThePointerHasLe
 
     const TestWindow window (panel);
     HandDrivenAnimationClock clock;
-    const auto alphaOf = [] (Knob& knob) { return textBoxOf (knob)->getAlpha(); };
+    const auto alphaOf = [] (Knob& knob) { return knob.getTextBox()->getAlpha(); };
     const auto start = clock.nowMs();
 
     EXPECT_EQ (alphaOf (first.knob), 0.0f) << "hidden at rest";
@@ -598,7 +589,7 @@ TEST (RotarySliderQuoralV1, KeepsItsTextWhileItIsEditedAndLetsItFadeOnceTheEdito
         HandDrivenAnimationClock clock;
         const auto start = clock.nowMs();
 
-        auto* box = textBoxOf (tile.knob);
+        auto* box = tile.knob.getTextBox();
         const auto onText = box->getBounds().getCentre().toFloat();
         moveMouse (tile.knob, onText);
         clock.settle (panel);
@@ -609,7 +600,7 @@ TEST (RotarySliderQuoralV1, KeepsItsTextWhileItIsEditedAndLetsItFadeOnceTheEdito
 
         moveMouseOutOfWindow (panel);
         clock.advanceTo (start + 3000.0, panel);
-        EXPECT_EQ (textBoxOf (tile.knob)->getAlpha(), 1.0f) << "visible while typing, pointer gone";
+        EXPECT_EQ (tile.knob.getTextBox()->getAlpha(), 1.0f) << "visible while typing, pointer gone";
 
         switch (c.ending)
         {
@@ -629,9 +620,9 @@ TEST (RotarySliderQuoralV1, KeepsItsTextWhileItIsEditedAndLetsItFadeOnceTheEdito
         EXPECT_FALSE (tile.knob.getHoverAnimator().isKeptEasedIn());
         clock.settle (panel);
         clock.advanceTo (start + 4000.0, panel);
-        EXPECT_EQ (textBoxOf (tile.knob)->getAlpha(), 1.0f) << "still in during the pause";
+        EXPECT_EQ (tile.knob.getTextBox()->getAlpha(), 1.0f) << "still in during the pause";
         clock.advanceTo (start + 4400.0, panel);
-        EXPECT_EQ (textBoxOf (tile.knob)->getAlpha(), 0.0f) << "faded out after the pause";
+        EXPECT_EQ (tile.knob.getTextBox()->getAlpha(), 0.0f) << "faded out after the pause";
     }
 }
 
@@ -643,7 +634,7 @@ TEST (RotarySliderQuoralV1, CanBeDestroyedWhileItsValueIsBeingTyped)
     panel.addAndMakeVisible (*tile);
     const TestWindow window (panel);
 
-    auto* box = textBoxOf (tile->knob);
+    auto* box = tile->knob.getTextBox();
     doubleClick (tile->knob, box->getBounds().getCentre().toFloat());
     ASSERT_TRUE (runMessageLoopUntil ([box] { return box->isBeingEdited(); }));
 
