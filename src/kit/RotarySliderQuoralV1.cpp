@@ -87,9 +87,9 @@ protected:
         textEditor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
         textEditor->setColour (juce::TextEditor::textColourId, textColour);
         textEditor->setColour (juce::TextEditor::highlightColourId,
-                           knob.findColourWithParentFallback (juce::Slider::textBoxHighlightColourId));
+                               knob.findColourWithParentFallback (juce::Slider::textBoxHighlightColourId));
         textEditor->setColour (juce::CaretComponent::caretColourId,
-                           knob.findColourWithParentFallback (juce::CaretComponent::caretColourId));
+                               knob.findColourWithParentFallback (juce::CaretComponent::caretColourId));
         textEditor->setJustification (juce::Justification::centred);
         textEditor->setBorder ({ 0, 0, 0, 0 });
         textEditor->setIndents (2, -1);

@@ -425,22 +425,26 @@ TEST (RotarySliderQuoralV1, ShowsItsValueTextInTheColourOfItsRange)
 
 TEST (RotarySliderQuoralV1, SharesOneLookAndFeelWhileAnyKnobLives)
 {
-    juce::WeakReference<juce::LookAndFeel> shared;
+    // A colour id that nothing else sets marks the instance. (A weak reference would tell its
+    // death more directly, but JUCE asserts when a look-and-feel dies with one outstanding.)
+    constexpr int markerId = 0x7ffff00;
+    const juce::Colour marker { 0xff123456 };
 
     {
         Knob first (tileKnobOptions (std::nullopt));
+        first.getLookAndFeel().setColour (markerId, marker);
+
         auto second = std::make_unique<Knob> (tileKnobOptions (0.0));
         EXPECT_EQ (&first.getLookAndFeel(), &second->getLookAndFeel());
-        shared = &first.getLookAndFeel();
-
         second.reset();
-        EXPECT_NE (shared.get(), nullptr) << "alive while one knob holds it";
+
+        const Knob third (tileKnobOptions (std::nullopt));
+        EXPECT_TRUE (third.getLookAndFeel().isColourSpecified (markerId)) << "alive while one knob holds it";
     }
 
-    EXPECT_EQ (shared.get(), nullptr) << "gone with the last knob";
-
-    Knob later (tileKnobOptions (std::nullopt));
-    EXPECT_NE (dynamic_cast<Knob::LookAndFeel*> (&later.getLookAndFeel()), nullptr) << "a later knob makes a new one";
+    const Knob later (tileKnobOptions (std::nullopt));
+    EXPECT_NE (dynamic_cast<Knob::LookAndFeel*> (&later.getLookAndFeel()), nullptr);
+    EXPECT_FALSE (later.getLookAndFeel().isColourSpecified (markerId)) << "gone with the last knob: a new one";
 }
 
 TEST (RotarySliderQuoralV1, TurnsWhenDraggedOnItsTextAndOpensAnEditorOnADoubleClickThere)
