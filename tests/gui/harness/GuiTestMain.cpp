@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <cstdint>
 #include <iostream>
 #include <stdexcept>
 
@@ -85,6 +86,20 @@ void warpMousePointer (juce::Point<int> screenPosition)
 {
     XWarpPointer (harnessDisplay, None, DefaultRootWindow (harnessDisplay), 0, 0, 0, 0,
                   screenPosition.x, screenPosition.y);
+    XSync (harnessDisplay, False);
+}
+
+void wakeEventQueueOf (juce::ComponentPeer& peer)
+{
+    static const Atom wakeAtom = XInternAtom (harnessDisplay, "QUORAL_TEST_WAKE", False);
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window> (reinterpret_cast<std::uintptr_t> (peer.getNativeHandle()));
+    event.xclient.message_type = wakeAtom;
+    event.xclient.format = 32;
+
+    XSendEvent (harnessDisplay, event.xclient.window, False, NoEventMask, &event);
     XSync (harnessDisplay, False);
 }
 
