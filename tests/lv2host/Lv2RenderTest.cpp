@@ -65,13 +65,16 @@ struct Render
 
 /// Renders `input` (and `sideChain`, when it has channels) through the bundle under test with
 /// lv2render, largest block 512 frames, blocks of varied length. HOME points at a temporary
-/// folder, so the plug-in's settings file stays out of the real one.
+/// folder, so the plug-in's settings file stays out of the real one. DISPLAY points at a display
+/// that does not exist: unset, JUCE would open ":0", which may be the private X server of a GUI
+/// test running beside this one, and the render would die when that server goes away.
 Render render (const AudioSignal& input, const Parameters& parameters, const AudioSignal& sideChain = {})
 {
     const TemporaryFolder folder;
     writeWavFile (folder / "input.wav", input);
 
-    auto command = "HOME=" + shellQuoted (folder.path().string()) + " " + shellQuoted (QUORAL_LV2RENDER) + " --block 512";
+    auto command = "HOME=" + shellQuoted (folder.path().string()) + " DISPLAY=:65535 " + shellQuoted (QUORAL_LV2RENDER)
+                   + " --block 512";
 
     for (const auto& [identifier, value] : parameters)
         command += " --set " + shellQuoted (identifier + "=" + std::to_string (value));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -28,6 +29,10 @@ int main (int argc, char** argv)
     // Before JUCE starts: nothing in the test process may read or write the real home folder.
     const ScopedTemporaryHome home;
     processHome = &home;
+
+    // These tests need no window. With DISPLAY unset JUCE would open ":0", which may be the
+    // private X server of a GUI test running beside them, and die when that server goes away.
+    ::setenv ("DISPLAY", ":65535", 1);
 
     const juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);

@@ -2,7 +2,7 @@
 
 #include <QuoralLookAndFeel.h>
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
@@ -30,6 +30,13 @@ void warpMousePointer (juce::Point<int> screenPosition);
 /// software snapshots of components leave out). Call after the message loop has let the window
 /// draw.
 [[nodiscard]] juce::Image captureScreen (juce::Rectangle<int> screenArea);
+
+/// Sends JUCE's connection an event that it ignores, so that JUCE reads its connection again
+/// and handles every event it has queued. Xlib queues events that arrive while JUCE waits for a
+/// reply (asking where the pointer is, say) and JUCE then sees nothing to read, so without this
+/// the server's echo of a pointer move can wait there until some later event, and then replays
+/// an old position: a component the pointer left long ago gets a mouse enter.
+void wakeEventQueueOf (juce::ComponentPeer& peer);
 
 /// X protocol errors reported so far in this process. A bare X server reports some for every
 /// window; tests may compare counts, never expect zero.

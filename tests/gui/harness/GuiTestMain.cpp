@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -148,6 +149,20 @@ juce::Image captureScreen (juce::Rectangle<int> screenArea)
 
     XDestroyImage (captured);
     return image;
+}
+
+void wakeEventQueueOf (juce::ComponentPeer& peer)
+{
+    static const Atom wakeAtom = XInternAtom (harnessDisplay, "QUORAL_TEST_WAKE", False);
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window> (reinterpret_cast<std::uintptr_t> (peer.getNativeHandle()));
+    event.xclient.message_type = wakeAtom;
+    event.xclient.format = 32;
+
+    XSendEvent (harnessDisplay, event.xclient.window, False, NoEventMask, &event);
+    XSync (harnessDisplay, False);
 }
 
 int countXErrors() noexcept

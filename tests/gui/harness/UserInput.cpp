@@ -57,7 +57,9 @@ void sendMouseInPeer (juce::ComponentPeer& peer, juce::Point<float> position, ju
     peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 
-    // The server's echo of the pointer move reaches JUCE through its own connection.
+    // The server's echo of the pointer move reaches JUCE through its own connection; the wake-up
+    // makes JUCE read it now, while it still matches.
+    wakeEventQueueOf (peer);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (3);
 }
 
