@@ -10,7 +10,8 @@ Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
       lookAndFeel (QuoralLookAndFeel::getSharedInstance()),
       state (std::move (editorState)),
       content (std::make_unique<Content> (*this, processorToEdit)),
-      resizer (this, &constrainer)
+      resizer (this, &constrainer),
+      resizerAnimator (resizer, [this] (float alpha) { setResizerAlpha (alpha); }, halvex::defaultEaseOptions())
 {
     addAndMakeVisible (*content);
     addAndMakeVisible (resizer);

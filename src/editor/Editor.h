@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MouseOverEaseAnimator.h"
 #include "QuoralLookAndFeel.h"
 #include "Resizer.h"
 
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<Content> content;
     juce::ComponentBoundsConstrainer constrainer;
     Voxim::Resizer resizer;
+    halvex::MouseOverEaseAnimator resizerAnimator;
     juce::OpenGLContext openGLContext;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
