@@ -1,9 +1,15 @@
 #include "EditorContent.h"
 
 #include "EmbeddedResources.h"
+#include "FactoryPresets.h"
 #include "Icon.h"
 #include "Palette.h"
 #include "Processor.h"
+#include "SharedFonts.h"
+#include "compat/StringWidth.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -38,16 +44,28 @@ Editor::Content::Content (Editor& editor, Processor& processorToUse)
       bandsTile (Palette::tileBackgroundColour),
       resolutionTile (Palette::tileBackgroundColour),
       mixTile (Palette::tileBackgroundColour),
-      tooltipWindowListener ([this] (juce::Value& value) { updateTooltipWindow (value); })
+      tooltipWindowListener ([this] (juce::Value& value) { updateTooltipWindow (value); }),
+      presetModifiedCallback (processor.presetModificationProperty.getPropertyAsValue(),
+                              [this] (const bool& modified) { onPresetModifiedChanged (modified); })
 {
     setWantsKeyboardFocus (true);
+
+    presetSelector.placeholder = "Select Preset";
+    presetSelector.repaint();
+    presetSelector.onChange = [this] { loadSelectedPreset(); };
+    presetSelector.value.referTo (processor.presetIndexProperty.getPropertyAsValue());
+    // Brings the selector's look in line with a modification mark stored with the state.
+    presetModifiedCallback.triggerAsyncUpdate();
+
+    for (const auto& preset : factoryPresets)
+        presetSelector.items.push_back (preset.name);
 
     logo.setIcon (Icon::fromSvg (getEmbeddedIconSvg (EmbeddedIcon::wordMark)), false);
     setUpHeaderButton (aboutButton, EmbeddedIcon::about);
     setUpHeaderButton (preferencesButton, EmbeddedIcon::preferences);
 
     // Stacking order, from the back.
-    for (auto* child : std::initializer_list<juce::Component*> { &splitFrequencyBackground, &logo, &preferencesButton,
+    for (auto* child : std::initializer_list<juce::Component*> { &splitFrequencyBackground, &logo, &presetSelector, &preferencesButton,
                                                                  &aboutButton, &spectralView, &carrierTile, &bandsTile,
                                                                  &resolutionTile, &mixTile })
         addAndMakeVisible (child);
@@ -58,6 +76,61 @@ Editor::Content::Content (Editor& editor, Processor& processorToUse)
 }
 
 Editor::Content::~Content() = default;
+
+void Editor::Content::loadSelectedPreset()
+{
+    const auto selected = presetSelector.getSelectedIndex();
+
+    if (! selected.has_value())
+        return;
+
+    if (*selected < factoryPresets.size())
+    {
+        factoryPresets[*selected].apply (processor.parameters);
+        processor.presetIndexProperty.set (*selected);
+        // Every parameter the preset changed has marked it as modified meanwhile.
+        processor.presetModificationProperty.set (false);
+    }
+
+    presetSelector.setItemFormatter ({});
+}
+
+void Editor::Content::onPresetModifiedChanged (const bool& modified)
+{
+    presetSelector.setItemFormatter (modified ? Voxim::ComboBox::ItemFormatter (&formatPresetName) : Voxim::ComboBox::ItemFormatter());
+    resized();
+}
+
+juce::AttributedString Editor::Content::formatPresetName (const juce::String& text, bool isSelected, bool isMouseOver)
+{
+    auto font = getSharedFonts().comboBoxFont;
+    font.setStyleFlags (isSelected ? juce::Font::italic : juce::Font::plain);
+
+    const auto colour = isMouseOver ? Palette::foregroundOffColour.brighter (0.4f) : Palette::foregroundOffColour;
+
+    juce::AttributedString formatted;
+    formatted.append (isSelected ? text + "*" : text, font, colour);
+    formatted.setJustification (juce::Justification::centredRight);
+    return formatted;
+}
+
+float Editor::Content::presetSelectorWidth() const
+{
+    const auto& format = presetSelector.getItemFormatter();
+    const auto selected = presetSelector.getSelectedIndex();
+
+    // Measured in the plain font even where the formatter asks for italics.
+    const auto widthOf = [this] (const juce::AttributedString& formatted) {
+        return std::ceil (getStringWidth (presetSelector.font, formatted.getText()));
+    };
+
+    auto widest = widthOf (format (presetSelector.placeholder, false, false));
+
+    for (std::size_t i = 0; i < presetSelector.items.size(); ++i)
+        widest = std::max (widest, widthOf (format (presetSelector.items[i], selected == i, false)));
+
+    return widest + static_cast<float> (Voxim::ComboBox::arrowColumnWidth);
+}
 
 void Editor::Content::updateTooltipWindow (juce::Value&)
 {
@@ -80,6 +153,8 @@ void Editor::Content::resized()
     headerBox.flexDirection = FlexBox::Direction::row;
     headerBox.items = { FlexItem (logo).withWidth (137.0f),
                         FlexItem().withFlex (1.0f),
+                        FlexItem (presetSelector).withWidth (presetSelectorWidth()),
+                        FlexItem().withFlex (0.2f),
                         FlexItem (aboutButton).withWidth (24.0f),
                         FlexItem().withWidth (8.0f),
                         FlexItem (preferencesButton).withWidth (24.0f) };
