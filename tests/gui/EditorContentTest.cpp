@@ -71,7 +71,7 @@ TEST_F (EditorContent, StacksTheViewsFromTheBackgroundToTheMixTile)
     const auto editor = createEditor();
     auto& content = editor->getContent();
 
-    const std::vector<juce::Component*> expected { &content.getLogo(), &content.getPreferencesButton(),
+    const std::vector<juce::Component*> expected { &content.getLogo(), &content.getPresetSelector(), &content.getPreferencesButton(),
                                                    &content.getAboutButton(), &content.getSpectralView(),
                                                    &content.getCarrierTile(), &content.getBandsTile(),
                                                    &content.getResolutionTile(), &content.getMixTile() };
@@ -152,16 +152,17 @@ TEST_F (EditorContent, ScreenshotAtTheDesignSize)
     EXPECT_TRUE (regionIsNear (shot, { 0, 48, 457, 356 }, Palette::lowBandAreaColour, 1));
     EXPECT_TRUE (regionIsNear (shot, { 458, 48, 454, 356 }, Palette::highBandAreaColour, 1));
 
-    // The word mark at the left of the header, the two buttons' icons at the right.
-    const auto headerInk = [&shot] (juce::Rectangle<int> area) {
-        return boundsOfPixelsUnlike (shot.getClippedImage (area), Palette::lowBandAreaColour, 6).translated (area.getX(), area.getY());
-    };
-    const auto wordMark = headerInk ({ 0, 0, 300, 58 });
+    // The word mark at the left of the header; at the right the preset selector (its placeholder
+    // and arrow in the off colour) and the two buttons' icons.
+    const auto wordMark = boundsOfPixelsUnlike (shot.getClippedImage ({ 0, 0, 300, 58 }), Palette::lowBandAreaColour, 6);
     EXPECT_TRUE (juce::Rectangle<int> (15, 24, 139, 24).contains (wordMark)) << wordMark.toString();
     EXPECT_GT (wordMark.getWidth(), 100);
 
-    const auto buttons = boundsOfPixelsUnlike (shot.getClippedImage ({ 600, 0, 312, 58 }), Palette::highBandAreaColour, 6).translated (600, 0);
-    EXPECT_TRUE (juce::Rectangle<int> (840, 24, 56, 24).contains (buttons)) << buttons.toString();
+    const auto selector = editor->getContent().getPresetSelector().getBounds();
+    const auto rightItems = boundsOfPixelsUnlike (shot.getClippedImage ({ 600, 0, 312, 58 }), Palette::highBandAreaColour, 6).translated (600, 0);
+    EXPECT_TRUE (juce::Rectangle<int> (selector.getX(), 24, 896 - selector.getX(), 24).contains (rightItems)) << rightItems.toString();
+    EXPECT_TRUE (regionContains (shot, selector.withTrimmedRight (20), Palette::foregroundOffColour, 12)) << "\"Select Preset\"";
+    EXPECT_TRUE (regionContains (shot, selector.withTrimmedLeft (selector.getWidth() - 20), Palette::foregroundOffColour, 12)) << "the arrow";
     EXPECT_TRUE (regionContains (shot, { 840, 24, 24, 24 }, Palette::foregroundDimColour, 40)) << "the question mark";
     EXPECT_TRUE (regionContains (shot, { 872, 24, 24, 24 }, Palette::foregroundDimColour, 40)) << "the gear";
 

@@ -3,6 +3,7 @@
 
 #include "EditorFixture.h"
 #include "GuiTestEnvironment.h"
+#include "HandDrivenAnimationClock.h"
 #include "MessageLoop.h"
 #include "PixelProbe.h"
 #include "TestWindow.h"
@@ -187,10 +188,14 @@ TEST_F (EditorWindow, DoubleClickOnTheWordMarkAloneRestoresTheDesignSize)
     auto& content = editor->getContent();
     ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (1064, 700));
 
-    for (auto* elsewhere : std::initializer_list<juce::Component*> { &content.getSpectralView(), &content.getAboutButton(), &content.getBandsTile() })
+    for (auto* elsewhere : std::initializer_list<juce::Component*> { &content.getPresetSelector(), &content.getSpectralView(),
+                                                                     &content.getAboutButton(), &content.getBandsTile() })
     {
         doubleClick (*elsewhere, elsewhere->getLocalBounds().getCentre().toFloat());
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1064, 700)) << "a double click elsewhere";
+
+        // The selector's menu, opened by the first click, closes on the second.
+        ASSERT_TRUE (runMessageLoopUntil ([&content] { return content.getNumChildComponents() == 11; }));
     }
 
     click (content.getLogo(), content.getLogo().getLocalBounds().getCentre().toFloat());
@@ -223,6 +228,37 @@ TEST_F (EditorWindow, TheCornerGripKeepsTheRatioAndTheMinimum)
 
     drag (grip, gripCentre, gripCentre - juce::Point<float> (700.0f, 400.0f));
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (730, 480));
+}
+
+TEST_F (EditorWindow, TheCornerGripFadesInUnderThePointerAndOutAfterItLeft)
+{
+    HandDrivenAnimationClock clock;
+    auto editor = createEditor();
+    const TestWindow window (*editor);
+    auto& grip = editor->getResizer();
+
+    clock.settle (grip);
+    EXPECT_EQ (grip.getAlpha(), 0.0f);
+
+    moveMouse (grip, grip.getLocalBounds().getCentre().toFloat());
+    clock.settle (grip);
+    clock.advanceTo (clock.nowMs() + 200.0, grip);
+    EXPECT_GT (grip.getAlpha(), 0.0f);
+    EXPECT_LT (grip.getAlpha(), 1.0f);
+    clock.advanceTo (clock.nowMs() + 200.0, grip);
+    EXPECT_EQ (grip.getAlpha(), 1.0f) << "fully in 0.4 s after the pointer came";
+
+    moveMouse (editor->getContent().getSpectralView(), { 400.0f, 150.0f });
+    clock.settle (grip);
+    const auto left = clock.nowMs();
+    clock.advanceTo (left + 999.0, grip);
+    EXPECT_EQ (grip.getAlpha(), 1.0f) << "held for a second after the pointer left";
+    clock.advanceTo (left + 1000.0, grip); // the fade's first step, at its start
+    clock.advanceTo (left + 1200.0, grip);
+    EXPECT_GT (grip.getAlpha(), 0.0f);
+    EXPECT_LT (grip.getAlpha(), 1.0f);
+    clock.advanceTo (left + 1400.0, grip);
+    EXPECT_EQ (grip.getAlpha(), 0.0f) << "gone 1.4 s after the pointer left";
 }
 
 TEST_F (EditorWindow, TheOpenGLContextFollowsTheParent)
