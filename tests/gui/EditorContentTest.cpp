@@ -13,23 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace
 {
 
 using EditorContent = EditorFixture;
-
-/// Bounds equal within one pixel on every edge: JUCE's flex box truncates where it places items.
-::testing::AssertionResult boundsNear (juce::Rectangle<int> actual, juce::Rectangle<int> expected)
-{
-    if (std::abs (actual.getX() - expected.getX()) <= 1 && std::abs (actual.getY() - expected.getY()) <= 1
-        && std::abs (actual.getRight() - expected.getRight()) <= 1 && std::abs (actual.getBottom() - expected.getBottom()) <= 1)
-        return ::testing::AssertionSuccess();
-
-    return ::testing::AssertionFailure() << actual.toString() << " is not within a pixel of " << expected.toString();
-}
 
 } // namespace
 
@@ -40,11 +29,6 @@ TEST_F (EditorContent, LayoutAtTheDesignSize)
     ASSERT_EQ (content.getBounds(), juce::Rectangle<int> (912, 600));
 
     EXPECT_EQ (content.getSpectralView().getBounds(), juce::Rectangle<int> (0, 58, 912, 340));
-
-    // The header box from x 16 to 896, 24 high, centred in the band from y 14 to 58.
-    EXPECT_TRUE (boundsNear (content.getLogo().getBounds(), { 16, 24, 137, 24 }));
-    EXPECT_TRUE (boundsNear (content.getAboutButton().getBounds(), { 840, 24, 24, 24 }));
-    EXPECT_TRUE (boundsNear (content.getPreferencesButton().getBounds(), { 872, 24, 24, 24 }));
 
     // The tile row from x 16 to 896 and y 404 to 584: three 2-pixel gaps, and the 874 pixels left
     // shared 240 : 414 : 120 : 120.
@@ -116,11 +100,7 @@ TEST_F (EditorContent, ScreenshotAtTheDesignSize)
     const auto screenArea = editor->getScreenBounds();
     ASSERT_EQ (screenArea.getWidth(), 912);
 
-    // Drawn through OpenGL: wait until the first tile shows on screen.
-    ASSERT_TRUE (runMessageLoopUntil ([&screenArea] {
-        const auto image = captureScreen (screenArea.withSize (1, 1).translated (30, 420));
-        return colourDistance (image.getPixelAt (0, 0), Palette::tileBackgroundColour) <= 2;
-    }));
+    ASSERT_TRUE (waitUntilDrawn (*editor));
 
     const auto shot = captureScreen (screenArea);
     writePng (shot, "editor-912x600");

@@ -18,9 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace
@@ -55,15 +54,6 @@ juce::Rectangle<int> selectorBoundsFor (float width)
 {
     const auto freeSpace = 880.0f - 137.0f - 24.0f - 8.0f - 24.0f - width;
     return juce::Rectangle<float> (16.0f + 137.0f + freeSpace / 1.2f, 24.0f, width, 24.0f).toNearestInt();
-}
-
-::testing::AssertionResult boundsNear (juce::Rectangle<int> actual, juce::Rectangle<int> expected)
-{
-    if (std::abs (actual.getX() - expected.getX()) <= 1 && std::abs (actual.getRight() - expected.getRight()) <= 1
-        && actual.getY() == expected.getY() && actual.getHeight() == expected.getHeight())
-        return ::testing::AssertionSuccess();
-
-    return ::testing::AssertionFailure() << actual.toString() << " is not within a pixel of " << expected.toString();
 }
 
 /// The most opaque pixel of the selector's text column, drawn on a transparent background:
@@ -273,26 +263,29 @@ TEST_F (EditorHeader, ScreenshotsOfAMarkedPresetAndOfTheOpenMenu)
     dispatchPendingMessages();
     moveMouse (content.getSpectralView(), { 400.0f, 150.0f });
 
-    const auto shotOf = [&editor] {
-        // Drawn through OpenGL on the next frame.
-        runMessageLoopUntil ([] { return false; }, std::chrono::milliseconds (200));
-        return captureScreen (editor->getScreenBounds());
-    };
+    const auto nameArea = selector.getBounds().withTrimmedRight (Voxim::ComboBox::arrowColumnWidth);
+    juce::Image marked;
 
-    const auto marked = shotOf();
+    // Drawn through OpenGL on a later frame: captured until the plain name has given way.
+    EXPECT_TRUE (runMessageLoopUntil ([&] {
+        marked = captureScreen (editor->getScreenBounds());
+        return ! regionContains (marked, nameArea, Palette::foregroundColour, 12);
+    })) << "the marked name is not in the plain selected colour";
     writePng (marked, "editor-preset-modified");
-    EXPECT_TRUE (regionContains (marked, selector.getBounds().withTrimmedRight (20), Palette::foregroundOffColour, 12));
-    EXPECT_FALSE (regionContains (marked, selector.getBounds().withTrimmedRight (20), Palette::foregroundColour, 12))
-        << "the marked name is not in the plain selected colour";
+    EXPECT_TRUE (regionContains (marked, nameArea, Palette::foregroundOffColour, 12));
 
     click (selector, selector.getLocalBounds().getCentre().toFloat());
     ASSERT_NE (findOpenMenu (content), nullptr);
-    const auto menuShot = shotOf();
-    writePng (menuShot, "editor-preset-menu");
 
     // The list hangs below the selector, right-aligned with it, one 25-pixel row per preset.
     const auto listBottom = selector.getBottom() + 25 * static_cast<int> (factoryPresets.size());
-    EXPECT_TRUE (pixelIsNear (menuShot, selector.getRight() - 30, listBottom - 5, Palette::popupMenuBackgroundColour, 2));
+    juce::Image menuShot;
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] {
+        menuShot = captureScreen (editor->getScreenBounds());
+        return pixelIsNear (menuShot, selector.getRight() - 30, listBottom - 5, Palette::popupMenuBackgroundColour, 2);
+    }));
+    writePng (menuShot, "editor-preset-menu");
     EXPECT_TRUE (pixelIsNear (menuShot, selector.getRight() - 30, listBottom + 5, Palette::highBandAreaColour, 1));
 
     EXPECT_TRUE (pressKey (content, juce::KeyPress (juce::KeyPress::escapeKey)));

@@ -34,18 +34,6 @@ std::optional<float> uniformScaleOf (const juce::Component& component)
     return t.mat00;
 }
 
-/// True once the screen shows the editor's tile colour at (x, y) of the editor: then the window
-/// has been drawn (through OpenGL when the context is attached).
-bool waitUntilDrawn (Editor& editor, juce::Point<int> designPoint)
-{
-    const auto onScreen = editor.localPointToGlobal (designPoint);
-
-    return runMessageLoopUntil ([onScreen] {
-        const auto image = captureScreen ({ onScreen.x, onScreen.y, 1, 1 });
-        return colourDistance (image.getPixelAt (0, 0), Palette::tileBackgroundColour) <= 2;
-    });
-}
-
 } // namespace
 
 TEST_F (EditorWindow, CreationAppendsTheEditorChildAndSharesOneLookAndFeel)
@@ -271,7 +259,7 @@ TEST_F (EditorWindow, TheOpenGLContextFollowsTheParent)
         auto& parent = window.getTopLevelComponent();
         EXPECT_EQ (editor->getOpenGLContext().getTargetComponent(), &parent) << "the parent, not the editor";
         EXPECT_EQ (juce::OpenGLContext::getContextAttachedTo (parent), &editor->getOpenGLContext());
-        EXPECT_TRUE (waitUntilDrawn (*editor, { 30, 420 }));
+        EXPECT_TRUE (waitUntilDrawn (*editor));
     }
 
     EXPECT_EQ (editor->getOpenGLContext().getTargetComponent(), nullptr) << "taken out of the window: detached";
@@ -279,7 +267,7 @@ TEST_F (EditorWindow, TheOpenGLContextFollowsTheParent)
 
     const TestWindow again (*editor);
     EXPECT_NE (editor->getOpenGLContext().getTargetComponent(), nullptr) << "attached again in a new window";
-    EXPECT_TRUE (waitUntilDrawn (*editor, { 30, 420 }));
+    EXPECT_TRUE (waitUntilDrawn (*editor));
 }
 
 TEST_F (EditorWindow, OpensAndClosesTwentyTimesInARealWindowWithOpenGL)
@@ -297,7 +285,7 @@ TEST_F (EditorWindow, OpensAndClosesTwentyTimesInARealWindowWithOpenGL)
             // leaves the desktop, then the editor is deleted.
             const TestWindow window (*editor);
             ASSERT_NE (editor->getOpenGLContext().getTargetComponent(), nullptr);
-            ASSERT_TRUE (waitUntilDrawn (*editor, { 30, 420 }));
+            ASSERT_TRUE (waitUntilDrawn (*editor));
         }
 
         editor.reset();
