@@ -258,15 +258,21 @@ TEST_F (EditorHeader, ScreenshotsOfAMarkedPresetAndOfTheOpenMenu)
     auto& content = editor->getContent();
     auto& selector = content.getPresetSelector();
 
+    const auto nameArea = selector.getBounds().withTrimmedRight (Voxim::ComboBox::arrowColumnWidth);
+    const auto nameOnScreenIsPlain = [&] {
+        return regionContains (captureScreen (editor->getScreenBounds()), nameArea, Palette::foregroundColour, 12);
+    };
+
+    // The screen follows through OpenGL a few frames later: the plain name is seen first, so
+    // that its going away is this change and not an older frame.
     ASSERT_TRUE (pickPreset (*editor, "Evil Whisper"));
+    moveMouse (content.getSpectralView(), { 400.0f, 150.0f });
+    ASSERT_TRUE (runMessageLoopUntil (nameOnScreenIsPlain));
+
     processor->dryWet->setValueNotifyingHost (0.3f);
     dispatchPendingMessages();
-    moveMouse (content.getSpectralView(), { 400.0f, 150.0f });
-
-    const auto nameArea = selector.getBounds().withTrimmedRight (Voxim::ComboBox::arrowColumnWidth);
     juce::Image marked;
 
-    // Drawn through OpenGL on a later frame: captured until the plain name has given way.
     EXPECT_TRUE (runMessageLoopUntil ([&] {
         marked = captureScreen (editor->getScreenBounds());
         return ! regionContains (marked, nameArea, Palette::foregroundColour, 12);
