@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 /// The plug-in's eleven automatable parameters, the ranges that turn "resolution" into Hz and
 /// the solo choices. Everything here is built when the plug-in is loaded and never changes.
 
@@ -39,6 +41,23 @@ enum class SoloMode : int
     lowBand = 1,
     highBand = 2
 };
+
+/// The "soloBand" choice index that selects `mode`.
+[[nodiscard]] constexpr int toSoloBandIndex (SoloMode mode) noexcept
+{
+    return static_cast<int> (mode);
+}
+
+/// The solo mode that a "soloBand" choice index selects: none for 0 ("None") and for any index
+/// that names no solo choice.
+[[nodiscard]] constexpr std::optional<SoloMode> toSoloMode (int soloBandIndex) noexcept
+{
+    for (const auto mode : { SoloMode::lowBand, SoloMode::highBand })
+        if (soloBandIndex == toSoloBandIndex (mode))
+            return mode;
+
+    return std::nullopt;
+}
 
 /// Float attributes whose value text has `numberOfDecimals` decimal places (0: the value
 /// truncated toward zero) and whose label is `label`; everything else is the framework's

@@ -2,9 +2,12 @@
 
 #include "BoundedValueTreeReader.h"
 #include "ProcessorState.h"
+#include "ProductVersion.h"
 #include "PulseWaveSound.h"
 #include "PulseWaveVoice.h"
+#include "QuoralLookAndFeel.h"
 #include "TooltipTable.h"
+#include "editor/Editor.h"
 
 #include "Algorithms/CopyAudioBlock.h"
 #include "Algorithms/VectorOperations.h"
@@ -31,16 +34,25 @@ constexpr float gateThresholdWithoutGate = 1e-10f;
 constexpr int noiseSource = 0;
 constexpr int sidechainSource = 1;
 
-/// "1.0.1+" and the commit the build was configured from.
-juce::String productVersionText()
-{
-    return juce::String ("1.0.1+") + QUORAL_BUILD_ID;
-}
-
 /// `count` channels of `block` from `first` on, `numSamples` long.
 halvex::AudioBlockView<float> channelRange (const halvex::AudioBlock<float>& block, std::size_t first, std::size_t count, std::size_t numSamples) noexcept
 {
     return { { block.channels.data + first, count }, numSamples };
+}
+
+/// Makes the shared look-and-feel the desktop's default, for every component without one of its
+/// own. JUCE keeps the typeface it first resolved for each font name, through whatever was the
+/// default then, so a change of the default also drops those: text measured before the first
+/// editor opened would otherwise keep a fallback face for good.
+void installAsDefaultLookAndFeel (QuoralLookAndFeel& lookAndFeel)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (&desktop.getDefaultLookAndFeel() == &lookAndFeel)
+        return;
+
+    desktop.setDefaultLookAndFeel (&lookAndFeel);
+    juce::Typeface::clearTypefaceCache();
 }
 
 /// Non-finite samples would spread through the analyser's running average and the engine's
@@ -137,7 +149,12 @@ juce::AudioProcessorParameter* Processor::getBypassParameter() const
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    auto editorState = parameters.state.getOrCreateChildWithName (StateIds::editor, nullptr);
+
+    const auto lookAndFeel = QuoralLookAndFeel::getSharedInstance();
+    installAsDefaultLookAndFeel (*lookAndFeel);
+
+    return new Editor (*this, editorState);
 }
 
 bool Processor::hasEditor() const
@@ -434,9 +451,9 @@ void Processor::writeCarrier (int source, halvex::AudioBlockView<float const> si
 
 void Processor::fillEngineParameters (bool isCarrierOn) noexcept
 {
-    const int solo = soloBand->getIndex();
-    const bool isLowSoloed = solo == static_cast<int> (SoloMode::lowBand);
-    const bool isHighSoloed = solo == static_cast<int> (SoloMode::highBand);
+    const auto solo = toSoloMode (soloBand->getIndex());
+    const bool isLowSoloed = solo == SoloMode::lowBand;
+    const bool isHighSoloed = solo == SoloMode::highBand;
 
     auto& settings = shifter->parameters;
 

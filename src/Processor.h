@@ -34,6 +34,7 @@ struct StateIds
     static inline const juce::Identifier hasMidiInputActivity { "hasMidiInputActivity" };
     static inline const juce::Identifier sampleRateTooLow { "sampleRateTooLow" };
     static inline const juce::Identifier editor { "EDITOR" };
+    static inline const juce::Identifier lastHeight { "LastHeight" }; ///< in the "EDITOR" child: the window's height in pixels
     static inline const juce::Identifier isSideChainGateEnabled { "isSideChainGateEnabled" };
     static inline const juce::Identifier presetIndexProperty { "presetIndexProperty" };
     static inline const juce::Identifier presetModificationProperty { "presetModificationProperty" };
@@ -102,7 +103,8 @@ public:
     /// the engine running so the input comes back with the same latency.
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
-    /// The framework's generic editor, one control per parameter.
+    /// [message thread] A new `Editor` on the "EDITOR" child of the state tree (appended when
+    /// missing), with the shared look-and-feel made the desktop's default first.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 

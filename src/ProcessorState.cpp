@@ -15,7 +15,7 @@ const auto& chunkVersionId = StateIds::chunkVersion;
 const auto& sampleRateTooLowId = StateIds::sampleRateTooLow;
 const auto& tuningFrequencyId = StateIds::tuningFrequency;
 const auto& editorId = StateIds::editor;
-const juce::Identifier lastHeightId { "LastHeight" };
+const auto& lastHeightId = StateIds::lastHeight;
 const juce::Identifier parameterTreeId { "PARAM" };
 const juce::Identifier parameterValueId { "value" };
 const juce::Identifier parameterIdId { "id" };

@@ -69,11 +69,10 @@ protected:
 /// The solo button of one band, as the editor shows it: on while "soloBand" is that band.
 juce::Value makeSoloButtonValue (juce::AudioParameterChoice& soloBand, SoloMode band)
 {
-    const auto mode = static_cast<int> (band);
     return juce::Value (new ValueAdapter (
         makeParameterValue (soloBand),
-        [mode] (juce::var index) { return juce::var (static_cast<int> (index) == mode); },
-        [mode] (juce::var isOn) { return juce::var (static_cast<bool> (isOn) ? mode : 0); }));
+        [band] (juce::var index) { return juce::var (toSoloMode (static_cast<int> (index)) == band); },
+        [band] (juce::var isOn) { return juce::var (static_cast<bool> (isOn) ? toSoloBandIndex (band) : 0); }));
 }
 
 } // namespace

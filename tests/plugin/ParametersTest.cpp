@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace
@@ -119,8 +120,26 @@ TEST_F (ParametersTest, ChoiceListsAndSoloModes)
 {
     const auto& solo = host.parameter<juce::AudioParameterChoice> (ParameterIds::soloBand);
     EXPECT_EQ (solo.choices, (juce::StringArray { "None", "Low Band Solo", "High Band Solo" }));
-    EXPECT_EQ (solo.choices[static_cast<int> (SoloMode::lowBand)], "Low Band Solo");
-    EXPECT_EQ (solo.choices[static_cast<int> (SoloMode::highBand)], "High Band Solo");
+    EXPECT_EQ (solo.choices[toSoloBandIndex (SoloMode::lowBand)], "Low Band Solo");
+    EXPECT_EQ (solo.choices[toSoloBandIndex (SoloMode::highBand)], "High Band Solo");
+
+    // Indices reach the editor from a host's automation and from saved states: only the two solo
+    // choices are solo modes.
+    const struct
+    {
+        int index;
+        std::optional<SoloMode> mode;
+    } modes[] = { { 0, std::nullopt }, { 1, SoloMode::lowBand }, { 2, SoloMode::highBand }, { 3, std::nullopt }, { -1, std::nullopt } };
+
+    for (const auto& c : modes)
+    {
+        EXPECT_EQ (toSoloMode (c.index), c.mode) << c.index;
+
+        if (c.mode.has_value())
+        {
+            EXPECT_EQ (toSoloBandIndex (*c.mode), c.index);
+        }
+    }
 
     auto& carrier = host.parameter<juce::AudioParameterChoice> (ParameterIds::carrierSource);
     EXPECT_EQ (carrier.choices, (juce::StringArray { "Noise", "Sidechain", "n/a", "n/a", "n/a", "n/a", "n/a" }));

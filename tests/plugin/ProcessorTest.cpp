@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "Processor.h"
+#include "ProductVersion.h"
 #include "TestHarness.h"
 
 #include "../support/TestSignals.h"
@@ -265,8 +266,6 @@ TEST_F (ProcessorTest, AnswersTheFrameworkQuestions)
     EXPECT_TRUE (processor->getProgramName (0).isEmpty());
 
     EXPECT_TRUE (processor->hasEditor());
-    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
-    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
 }
 
 TEST_F (ProcessorTest, ElevenParametersWithTheirTextsBehindTheMemberPointers)
@@ -321,6 +320,7 @@ TEST_F (ProcessorTest, ConstructionWritesTheVersionsAndNoStateProperty)
 
     const auto version = state.getProperty ("productVersion").toString().toStdString();
     EXPECT_TRUE (std::regex_match (version, std::regex (R"(1\.0\.1\+[0-9a-f]{7})"))) << version;
+    EXPECT_EQ (version, productVersionText().toStdString()) << "a new instance writes the running build's text";
 
     ASSERT_TRUE (state.getProperty (StateIds::chunkVersion).isInt());
     EXPECT_EQ (static_cast<int> (state.getProperty (StateIds::chunkVersion)), 1);

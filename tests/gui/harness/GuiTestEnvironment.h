@@ -25,6 +25,12 @@
 /// `isMouseOver`), so injected mouse input moves the real pointer too (UserInput.h).
 void warpMousePointer (juce::Point<int> screenPosition);
 
+/// What the X server shows in `screenArea` (logical screen pixels, clipped to the screen), as an
+/// opaque ARGB image: the windows as they are on screen, OpenGL drawing included (which
+/// software snapshots of components leave out). Call after the message loop has let the window
+/// draw.
+[[nodiscard]] juce::Image captureScreen (juce::Rectangle<int> screenArea);
+
 /// Sends JUCE's connection an event that it ignores, so that JUCE reads its connection again
 /// and handles every event it has queued. Xlib queues events that arrive while JUCE waits for a
 /// reply (asking where the pointer is, say) and JUCE then sees nothing to read, so without this

@@ -7,11 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <iostream>
+#include <set>
 #include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -48,10 +55,36 @@ void closeXlibConnection()
     harnessDisplay = nullptr;
 }
 
+/// The OpenGL driver that Mesa loaded for the tests' windows is unloaded when the X connection
+/// closes at shutdown. What it allocated and still holds then looks unreachable, and the leak
+/// checker of a sanitized build would report it as leaked by a nameless module, burying any leak
+/// of our own. Pinned in memory, the driver's globals stay where the checker can see them.
+void keepOpenGLDriversLoaded()
+{
+    std::ifstream maps ("/proc/self/maps");
+    std::set<std::string> pinned;
+
+    for (std::string line; std::getline (maps, line);)
+    {
+        const auto pathStart = line.find ('/');
+
+        if (pathStart == std::string::npos || line.find ("_dri.so", pathStart) == std::string::npos)
+            continue;
+
+        const auto path = line.substr (pathStart);
+
+        if (pinned.insert (path).second)
+            ::dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
 void installLookAndFeel()
 {
     lookAndFeelShare = QuoralLookAndFeel::getSharedInstance();
     juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeelShare.get());
+
+    // Typefaces resolved meanwhile (through another default) would otherwise stay cached.
+    juce::Typeface::clearTypefaceCache();
 }
 
 void uninstallLookAndFeel()
@@ -73,6 +106,7 @@ int runTests()
 
         result = RUN_ALL_TESTS();
 
+        keepOpenGLDriversLoaded();
         uninstallLookAndFeel();
     }
 
@@ -87,6 +121,34 @@ void warpMousePointer (juce::Point<int> screenPosition)
     XWarpPointer (harnessDisplay, None, DefaultRootWindow (harnessDisplay), 0, 0, 0, 0,
                   screenPosition.x, screenPosition.y);
     XSync (harnessDisplay, False);
+}
+
+juce::Image captureScreen (juce::Rectangle<int> screenArea)
+{
+    const auto area = screenArea.getIntersection ({ PrivateXServer::screenWidth, PrivateXServer::screenHeight });
+    juce::Image image (juce::Image::ARGB, std::max (area.getWidth(), 1), std::max (area.getHeight(), 1), true);
+
+    if (area.isEmpty())
+        return image;
+
+    XSync (harnessDisplay, False);
+    auto* captured = XGetImage (harnessDisplay, DefaultRootWindow (harnessDisplay), area.getX(), area.getY(),
+                                static_cast<unsigned int> (area.getWidth()), static_cast<unsigned int> (area.getHeight()),
+                                AllPlanes, ZPixmap);
+
+    if (captured == nullptr)
+        throw std::runtime_error ("XGetImage failed");
+
+    // The harness's server has a 24-bit TrueColor screen: red, green and blue in the low 24 bits.
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = static_cast<juce::uint32> (XGetPixel (captured, x, y));
+            image.setPixelAt (x, y, juce::Colour (0xff000000u | (pixel & 0x00ffffffu)));
+        }
+
+    XDestroyImage (captured);
+    return image;
 }
 
 void wakeEventQueueOf (juce::ComponentPeer& peer)
@@ -121,6 +183,17 @@ ScopedHarnessLookAndFeelRelease::ScopedHarnessLookAndFeelRelease()
 ScopedHarnessLookAndFeelRelease::~ScopedHarnessLookAndFeelRelease()
 {
     installLookAndFeel();
+}
+
+/// Leaks that a sanitized build's leak checker reports in code that is not ours, read by the
+/// checker at exit (unused in other builds):
+/// - JUCE 7.0.5's OpenGL context on Linux never frees the visual that glXGetVisualFromFBConfig
+///   returns, once per attachment;
+/// - Mesa's software OpenGL driver keeps buffers it no longer points to.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:juce::OpenGLContext::CachedImage::CachedImage\n"
+           "leak:_dri.so\n";
 }
 
 int main (int argc, char** argv)

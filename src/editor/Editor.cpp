@@ -1,0 +1,102 @@
+#include "Editor.h"
+
+#include "EditorContent.h"
+#include "Palette.h"
+#include "Processor.h"
+
+Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
+    : juce::AudioProcessorEditor (processorToEdit),
+      quoralProcessor (processorToEdit),
+      lookAndFeel (QuoralLookAndFeel::getSharedInstance()),
+      state (std::move (editorState)),
+      content (std::make_unique<Content> (*this, processorToEdit)),
+      resizer (this, &constrainer),
+      resizerAnimator (resizer, [this] (float alpha) { setResizerAlpha (alpha); }, halvex::defaultEaseOptions())
+{
+    addAndMakeVisible (*content);
+    addAndMakeVisible (resizer);
+
+    // The grip starts invisible; its hover animation fades it in.
+    resizer.setColour (Voxim::Resizer::gripColourId, Palette::resizerColour);
+    resizer.setAlwaysOnTop (true);
+    resizer.setAlpha (0.0f);
+
+    constrainer.setFixedAspectRatio (aspectRatio);
+    constrainer.setMinimumSize (minimumWidth, minimumHeight);
+
+    content->getLogo().addMouseListener (this, false);
+    state.addListener (this);
+
+    updateSizeFromState();
+}
+
+Editor::~Editor()
+{
+    state.removeListener (this);
+}
+
+void Editor::updateSizeFromState()
+{
+    const int defaultHeight = quoralProcessor.model.customDefaultEditorHeight.get().value_or (designHeight);
+    const int height = static_cast<int> (state.getProperty (StateIds::lastHeight, defaultHeight));
+    // In 64 bits: a height from outside can be anything an int holds.
+    const auto width = static_cast<int> (static_cast<juce::int64> (height) * designWidth / designHeight);
+
+    constrainer.setBoundsForComponent (this, { getX(), getY(), width, height }, false, false, false, false);
+}
+
+void Editor::setResizerAlpha (float alpha)
+{
+    resizer.setAlpha (alpha);
+}
+
+void Editor::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    if (event.eventComponent != &content->getLogo())
+        return;
+
+    constrainer.setBoundsForComponent (this, { getX(), getY(), designWidth, designHeight }, false, false, false, false);
+}
+
+void Editor::parentHierarchyChanged()
+{
+    auto* parent = getParentComponent();
+
+    if (parent == nullptr)
+    {
+        openGLContext.detach();
+        return;
+    }
+
+    if (openGLContext.isAttached() && openGLContext.getTargetComponent() == parent)
+        return;
+
+    if (auto* peer = getPeer())
+        peer->setCurrentRenderingEngine (0);
+
+    openGLContext.detach();
+    openGLContext.attachTo (*parent);
+}
+
+void Editor::resized()
+{
+    const auto scale = juce::AffineTransform::scale (static_cast<float> (getHeight()) / static_cast<float> (designHeight));
+
+    // The content is laid out in design pixels; where the division lands just above a whole
+    // number it gets one pixel more (913 x 601 at a height of 1125).
+    content->setTransform (scale);
+    content->setBounds (getLocalBounds().transformedBy (scale.inverted()));
+
+    const auto grip = juce::Rectangle<int> (resizerSize, resizerSize).transformedBy (scale);
+    resizer.setBounds (getWidth() - grip.getWidth(), getHeight() - grip.getHeight(), grip.getWidth(), grip.getHeight());
+
+    // Notifies this editor too when the height changed; its request for the same size then
+    // ends the exchange.
+    state.setProperty (StateIds::lastHeight, getHeight(), nullptr);
+}
+
+void Editor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property == StateIds::lastHeight)
+        updateSizeFromState();
+}

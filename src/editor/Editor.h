@@ -1,0 +1,81 @@
+#pragma once
+
+#include "MouseOverEaseAnimator.h"
+#include "QuoralLookAndFeel.h"
+#include "Resizer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <memory>
+
+class Processor;
+
+/// The plug-in's window. It shows its content (`Editor::Content`), laid out at the design size
+/// of 912 x 600 and scaled as a whole by one factor, the window's height / 600, so the window
+/// keeps the ratio 1.52 and is at least 729 x 480. The size changes only through the corner
+/// grip (which fades in while the pointer is over it), a double click on the header's word mark
+/// (back to 912 x 600) or the "LastHeight" property of the processor's "EDITOR" state child:
+/// every layout stores the height there, and a change there (a restored state) resizes the
+/// window, so a reopened window or a reloaded project comes back at its size. Without a stored
+/// height a new window takes the default height chosen in the preferences, else 600. The host
+/// is not offered resizing.
+///
+/// An OpenGL context draws the window: it is attached to the editor's parent (the host's
+/// component that holds the editor) whenever the editor gets one, and detached when it loses
+/// it and before the editor goes. Without a parent (a test, say) the editor works the same,
+/// painted in software.
+///
+/// Threads: the message thread. With the OpenGL context attached, JUCE paints the components
+/// on its OpenGL thread while it holds the message-manager lock.
+class Editor : public juce::AudioProcessorEditor,
+               public juce::ValueTree::Listener
+{
+public:
+    class Content;
+
+    static constexpr int designWidth = 912;
+    static constexpr int designHeight = 600;
+    static constexpr double aspectRatio = 1.52;
+    /// 480 · 1.52 rounded down.
+    static constexpr int minimumWidth = 729;
+    static constexpr int minimumHeight = 480;
+    /// The corner grip's side, in design pixels.
+    static constexpr int resizerSize = 25;
+
+    /// Builds the content and takes its first size from `editorState` (the processor's
+    /// "EDITOR" child, which it shares and listens to) before the host shows it. Takes a share
+    /// of the shared look-and-feel for its lifetime; making it the desktop's default is the
+    /// creator's task (`Processor::createEditor`).
+    Editor (Processor& processor, juce::ValueTree editorState);
+    ~Editor() override;
+
+    /// Sets the size from "LastHeight" (or the default height): that height and the width
+    /// height · 912 / 600, through the size rules, at the current top-left position.
+    void updateSizeFromState();
+
+    /// The grip's opacity, 0 (invisible) to 1; the grip's hover animation calls it.
+    void setResizerAlpha (float alpha);
+
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void parentHierarchyChanged() override;
+    void resized() override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    [[nodiscard]] Processor& getProcessor() const noexcept { return quoralProcessor; }
+    [[nodiscard]] Content& getContent() const noexcept { return *content; }
+    [[nodiscard]] Voxim::Resizer& getResizer() noexcept { return resizer; }
+    [[nodiscard]] juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
+
+private:
+    Processor& quoralProcessor;
+    std::shared_ptr<QuoralLookAndFeel> lookAndFeel;
+    juce::ValueTree state;
+    std::unique_ptr<Content> content;
+    juce::ComponentBoundsConstrainer constrainer;
+    Voxim::Resizer resizer;
+    halvex::MouseOverEaseAnimator resizerAnimator;
+    juce::OpenGLContext openGLContext;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};

@@ -1,0 +1,297 @@
+// The editor window: how the processor creates it, its size rules and "LastHeight", the
+// double click on the word mark, the corner grip, and the OpenGL context in real windows.
+
+#include "EditorFixture.h"
+#include "GuiTestEnvironment.h"
+#include "HandDrivenAnimationClock.h"
+#include "MessageLoop.h"
+#include "PixelProbe.h"
+#include "TestWindow.h"
+#include "UserInput.h"
+
+#include <Palette.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using EditorWindow = EditorFixture;
+
+/// The uniform scale of a component's transform; nullopt when it is not a plain scale.
+std::optional<float> uniformScaleOf (const juce::Component& component)
+{
+    const auto t = component.getTransform();
+
+    if (t.mat01 != 0.0f || t.mat02 != 0.0f || t.mat10 != 0.0f || t.mat12 != 0.0f || t.mat00 != t.mat11)
+        return std::nullopt;
+
+    return t.mat00;
+}
+
+} // namespace
+
+TEST_F (EditorWindow, CreationAppendsTheEditorChildAndSharesOneLookAndFeel)
+{
+    ASSERT_FALSE (editorState().isValid()) << "a new instance has no editor child";
+
+    auto editor = createEditor();
+    const auto child = editorState();
+    ASSERT_TRUE (child.isValid()) << "opening the window appends an empty one";
+    EXPECT_EQ (child.getParent(), processor->parameters.state);
+
+    auto* installed = dynamic_cast<QuoralLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    EXPECT_EQ (installed, harnessLookAndFeel().get()) << "the one shared instance is the desktop's default";
+    EXPECT_EQ (&editor->getLookAndFeel(), installed);
+
+    // Another instance's editor, and a reopened window of the first, share it and the child.
+    Processor otherProcessor;
+    const std::unique_ptr<juce::AudioProcessorEditor> otherEditor (otherProcessor.createEditor());
+    EXPECT_EQ (&otherEditor->getLookAndFeel(), installed);
+
+    editor.reset();
+    editor = createEditor();
+    EXPECT_EQ (editorState(), child) << "the same child object, not a second one";
+    EXPECT_EQ (processor->parameters.state.getNumChildren(), 1 + processor->getParameters().size());
+}
+
+TEST_F (EditorWindow, TheFirstEditorMakesItsLookAndFeelTheDefaultAndDropsTypefacesResolvedBefore)
+{
+    const ScopedHarnessLookAndFeelRelease release;
+
+    // Text measured while JUCE's own look-and-feel is the default caches a fallback face for the name.
+    const juce::Font bodyFont ("Nunito Sans", 18.0f, juce::Font::plain);
+    const auto fallback = bodyFont.getTypefacePtr();
+    ASSERT_NE (fallback, nullptr);
+
+    auto editor = createEditor();
+    auto* installed = dynamic_cast<QuoralLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    ASSERT_NE (installed, nullptr);
+
+    const juce::Font measuredNow ("Nunito Sans", 18.0f, juce::Font::plain);
+    EXPECT_EQ (measuredNow.getTypefacePtr(), installed->getTypefaceInSlot (TypefaceSlot::nunitoSansRegular));
+    EXPECT_NE (measuredNow.getTypefacePtr(), fallback);
+}
+
+TEST_F (EditorWindow, SizeRulesFromAFreshEditor)
+{
+    struct Case
+    {
+        const char* name;
+        juce::var lastHeight; // void: none stored
+        std::optional<int> customDefaultHeight;
+        juce::Rectangle<int> size;
+        juce::Rectangle<int> contentBounds;
+        juce::Rectangle<int> resizerBounds;
+    };
+
+    const std::vector<Case> cases {
+        { "nothing stored: the design size", {}, std::nullopt, { 912, 600 }, { 912, 600 }, { 887, 575, 25, 25 } },
+        { "stored 700: scaled by 7/6, grip 25 * 7/6 rounded up", 700, std::nullopt, { 1064, 700 }, { 912, 600 }, { 1034, 670, 30, 30 } },
+        { "custom default 480: 729.6 truncated is the minimum", {}, 480, { 729, 480 }, { 912, 600 }, { 709, 460, 20, 20 } },
+        { "a stored height wins over the custom default", 700, 480, { 1064, 700 }, { 912, 600 }, { 1034, 670, 30, 30 } },
+        { "stored 300 is raised to the minimum", 300, std::nullopt, { 729, 480 }, { 912, 600 }, { 709, 460, 20, 20 } },
+        { "1125: the content's float bounds land just above 912 x 600", 1125, std::nullopt, { 1710, 1125 }, { 913, 601 }, { 1663, 1078, 47, 47 } },
+        { "a double is truncated", 700.9, std::nullopt, { 1064, 700 }, { 912, 600 }, { 1034, 670, 30, 30 } },
+        { "a text is read as a number", "700", std::nullopt, { 1064, 700 }, { 912, 600 }, { 1034, 670, 30, 30 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor = std::make_unique<Processor>();
+        processor->model.customDefaultEditorHeight = c.customDefaultHeight;
+
+        if (! c.lastHeight.isVoid())
+            processor->parameters.state.getOrCreateChildWithName (StateIds::editor, nullptr).setProperty (StateIds::lastHeight, c.lastHeight, nullptr);
+
+        const auto editor = createEditor();
+        EXPECT_EQ (editor->getBounds(), c.size);
+        EXPECT_EQ (editor->getContent().getBounds(), c.contentBounds);
+        EXPECT_EQ (uniformScaleOf (editor->getContent()), std::optional<float> (static_cast<float> (c.size.getHeight()) / 600.0f));
+        EXPECT_EQ (editor->getResizer().getBounds(), c.resizerBounds);
+        EXPECT_TRUE (editorState()[StateIds::lastHeight].isInt()) << "every layout stores the height as an int";
+        EXPECT_EQ (static_cast<int> (editorState()[StateIds::lastHeight]), c.size.getHeight());
+        EXPECT_EQ (editor->getResizer().getAlpha(), 0.0f) << "the grip starts invisible";
+    }
+}
+
+TEST_F (EditorWindow, AnOpenWindowFollowsLastHeight)
+{
+    auto editor = createEditor();
+    ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (912, 600));
+
+    // As when the host restores a state into the open window's child.
+    editorState().setProperty (StateIds::lastHeight, 800, nullptr);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1216, 800));
+    EXPECT_EQ (editor->getContent().getBounds(), juce::Rectangle<int> (912, 600));
+
+    // JUCE's constrainer keeps the ratio by the width when the request is narrower than the old
+    // ratio: 729 x 480 asked of an open window gives round(480 * 1.52) = 730. Only a window that
+    // has no size yet opens at 729 x 480.
+    editorState().setProperty (StateIds::lastHeight, 480, nullptr);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (730, 480));
+    EXPECT_TRUE (editorState()[StateIds::lastHeight] == juce::var (480));
+
+    editorState().setProperty ("unrelated", 123, nullptr);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (730, 480)) << "other properties change nothing";
+}
+
+TEST_F (EditorWindow, LastHeightRoundTripsThroughASavedState)
+{
+    juce::MemoryBlock saved;
+    {
+        auto editor = createEditor();
+        editor->setSize (1064, 700); // as a drag of the grip ends
+        EXPECT_TRUE (editorState()[StateIds::lastHeight] == juce::var (700));
+        editor.reset();
+        processor->getStateInformation (saved);
+    }
+
+    // A project reloaded into a new instance opens at the stored size...
+    processor = std::make_unique<Processor>();
+    processor->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    auto editor = createEditor();
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1064, 700));
+
+    // ...and a state restored while the window is open resizes it.
+    Processor other;
+    other.parameters.state.getOrCreateChildWithName (StateIds::editor, nullptr).setProperty (StateIds::lastHeight, 800, nullptr);
+    juce::MemoryBlock otherState;
+    other.getStateInformation (otherState);
+    processor->setStateInformation (otherState.getData(), static_cast<int> (otherState.getSize()));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1216, 800));
+}
+
+TEST_F (EditorWindow, DoubleClickOnTheWordMarkAloneRestoresTheDesignSize)
+{
+    processor->parameters.state.getOrCreateChildWithName (StateIds::editor, nullptr).setProperty (StateIds::lastHeight, 700, nullptr);
+    auto editor = createEditor();
+    const TestWindow window (*editor);
+    auto& content = editor->getContent();
+    ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (1064, 700));
+
+    for (auto* elsewhere : std::initializer_list<juce::Component*> { &content.getPresetSelector(), &content.getSpectralView(),
+                                                                     &content.getAboutButton(), &content.getBandsTile() })
+    {
+        doubleClick (*elsewhere, elsewhere->getLocalBounds().getCentre().toFloat());
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1064, 700)) << "a double click elsewhere";
+
+        // The selector's menu, opened by the first click, closes on the second.
+        ASSERT_TRUE (runMessageLoopUntil ([&content] { return content.getNumChildComponents() == 11; }));
+    }
+
+    click (content.getLogo(), content.getLogo().getLocalBounds().getCentre().toFloat());
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1064, 700)) << "a single click";
+
+    doubleClick (content.getLogo(), content.getLogo().getLocalBounds().getCentre().toFloat());
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (912, 600));
+    EXPECT_TRUE (editorState()[StateIds::lastHeight] == juce::var (600));
+}
+
+TEST_F (EditorWindow, TheCornerGripKeepsTheRatioAndTheMinimum)
+{
+    {
+        auto editor = createEditor();
+        const TestWindow window (*editor);
+        auto& grip = editor->getResizer();
+        const auto gripCentre = grip.getLocalBounds().getCentre().toFloat();
+
+        drag (grip, gripCentre, gripCentre + juce::Point<float> (152.0f, 100.0f));
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1064, 700));
+        EXPECT_TRUE (editorState()[StateIds::lastHeight] == juce::var (700));
+    }
+
+    // Shrunk as far as the pointer goes: stopped at the minimum height, the ratio kept (JUCE's
+    // rule rounds the width of an open window to 730, see AnOpenWindowFollowsLastHeight).
+    auto editor = createEditor();
+    const TestWindow window (*editor);
+    auto& grip = editor->getResizer();
+    const auto gripCentre = grip.getLocalBounds().getCentre().toFloat();
+
+    drag (grip, gripCentre, gripCentre - juce::Point<float> (700.0f, 400.0f));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (730, 480));
+}
+
+TEST_F (EditorWindow, TheCornerGripFadesInUnderThePointerAndOutAfterItLeft)
+{
+    HandDrivenAnimationClock clock;
+    auto editor = createEditor();
+    const TestWindow window (*editor);
+    auto& grip = editor->getResizer();
+
+    clock.settle (grip);
+    EXPECT_EQ (grip.getAlpha(), 0.0f);
+
+    moveMouse (grip, grip.getLocalBounds().getCentre().toFloat());
+    clock.settle (grip);
+    clock.advanceTo (clock.nowMs() + 200.0, grip);
+    EXPECT_GT (grip.getAlpha(), 0.0f);
+    EXPECT_LT (grip.getAlpha(), 1.0f);
+    clock.advanceTo (clock.nowMs() + 200.0, grip);
+    EXPECT_EQ (grip.getAlpha(), 1.0f) << "fully in 0.4 s after the pointer came";
+
+    moveMouse (editor->getContent().getSpectralView(), { 400.0f, 150.0f });
+    clock.settle (grip);
+    const auto left = clock.nowMs();
+    clock.advanceTo (left + 999.0, grip);
+    EXPECT_EQ (grip.getAlpha(), 1.0f) << "held for a second after the pointer left";
+    clock.advanceTo (left + 1000.0, grip); // the fade's first step, at its start
+    clock.advanceTo (left + 1200.0, grip);
+    EXPECT_GT (grip.getAlpha(), 0.0f);
+    EXPECT_LT (grip.getAlpha(), 1.0f);
+    clock.advanceTo (left + 1400.0, grip);
+    EXPECT_EQ (grip.getAlpha(), 0.0f) << "gone 1.4 s after the pointer left";
+}
+
+TEST_F (EditorWindow, TheOpenGLContextFollowsTheParent)
+{
+    auto editor = createEditor();
+    EXPECT_FALSE (editor->getOpenGLContext().isAttached()) << "no parent: painted in software";
+
+    {
+        TestWindow window (*editor);
+        auto& parent = window.getTopLevelComponent();
+        EXPECT_EQ (editor->getOpenGLContext().getTargetComponent(), &parent) << "the parent, not the editor";
+        EXPECT_EQ (juce::OpenGLContext::getContextAttachedTo (parent), &editor->getOpenGLContext());
+        EXPECT_TRUE (waitUntilDrawn (*editor));
+    }
+
+    EXPECT_EQ (editor->getOpenGLContext().getTargetComponent(), nullptr) << "taken out of the window: detached";
+    EXPECT_FALSE (editor->getOpenGLContext().isAttached());
+
+    const TestWindow again (*editor);
+    EXPECT_NE (editor->getOpenGLContext().getTargetComponent(), nullptr) << "attached again in a new window";
+    EXPECT_TRUE (waitUntilDrawn (*editor));
+}
+
+TEST_F (EditorWindow, OpensAndClosesTwentyTimesInARealWindowWithOpenGL)
+{
+    const auto desktopComponentsBefore = juce::Desktop::getInstance().getNumComponents();
+    const auto lookAndFeelHoldersBefore = harnessLookAndFeel().use_count();
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        auto editor = createEditor();
+
+        {
+            // Closed as hosts close it: the window lets go of the editor (the context detaches),
+            // leaves the desktop, then the editor is deleted.
+            const TestWindow window (*editor);
+            ASSERT_NE (editor->getOpenGLContext().getTargetComponent(), nullptr);
+            ASSERT_TRUE (waitUntilDrawn (*editor));
+        }
+
+        editor.reset();
+        dispatchPendingMessages();
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopComponentsBefore);
+    }
+
+    EXPECT_EQ (harnessLookAndFeel().use_count(), lookAndFeelHoldersBefore) << "every editor gave its share back";
+}
