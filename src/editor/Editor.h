@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BypassController.h"
 #include "MouseOverEaseAnimator.h"
 #include "QuoralLookAndFeel.h"
 #include "Resizer.h"
@@ -64,11 +65,13 @@ public:
 
     [[nodiscard]] Processor& getProcessor() const noexcept { return quoralProcessor; }
     [[nodiscard]] Content& getContent() const noexcept { return *content; }
+    [[nodiscard]] BypassController& getBypassController() noexcept { return bypassController; }
     [[nodiscard]] Voxim::Resizer& getResizer() noexcept { return resizer; }
     [[nodiscard]] juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
 
 private:
     Processor& quoralProcessor;
+    BypassController bypassController;
     std::shared_ptr<QuoralLookAndFeel> lookAndFeel;
     juce::ValueTree state;
     std::unique_ptr<Content> content;

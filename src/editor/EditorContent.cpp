@@ -40,10 +40,10 @@ void setUpHeaderButton (halvex::IconButton& button, EmbeddedIcon icon)
 Editor::Content::Content (Editor& editor, Processor& processorToUse)
     : processor (processorToUse),
       splitFrequencyBackground (editor),
-      carrierTile (Palette::tileBackgroundColour),
-      bandsTile (Palette::tileBackgroundColour),
-      resolutionTile (Palette::tileBackgroundColour),
-      mixTile (Palette::tileBackgroundColour),
+      carrierTile (editor),
+      bandsTile (processor),
+      resolutionTile (*processor.resolution, ControlTileBase::Position::middle, &formatResolutionValue, juce::translate ("tooltipResolution")),
+      mixTile (processor, editor.getBypassController()),
       tooltipWindowListener ([this] (juce::Value& value) { updateTooltipWindow (value); }),
       presetModifiedCallback (processor.presetModificationProperty.getPropertyAsValue(),
                               [this] (const bool& modified) { onPresetModifiedChanged (modified); })

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "BandsControlTile.h"
 #include "CallbackValueListener.h"
+#include "CarrierControlTile.h"
 #include "ComboBox.h"
 #include "Editor.h"
 #include "IconButton.h"
 #include "IconComponent.h"
+#include "MixControlTile.h"
 #include "PlaceholderView.h"
 #include "PopupMenu.h"
+#include "SliderControlTile.h"
 #include "SplitFrequencyBackground.h"
 #include "ValueChangedCallback.h"
 
@@ -62,10 +66,10 @@ public:
     [[nodiscard]] halvex::IconButton& getAboutButton() noexcept { return aboutButton; }
     [[nodiscard]] halvex::IconButton& getPreferencesButton() noexcept { return preferencesButton; }
     [[nodiscard]] juce::Component& getSpectralView() noexcept { return spectralView; }
-    [[nodiscard]] juce::Component& getCarrierTile() noexcept { return carrierTile; }
-    [[nodiscard]] juce::Component& getBandsTile() noexcept { return bandsTile; }
-    [[nodiscard]] juce::Component& getResolutionTile() noexcept { return resolutionTile; }
-    [[nodiscard]] juce::Component& getMixTile() noexcept { return mixTile; }
+    [[nodiscard]] CarrierControlTile& getCarrierTile() noexcept { return carrierTile; }
+    [[nodiscard]] BandsControlTile& getBandsTile() noexcept { return bandsTile; }
+    [[nodiscard]] SliderControlTile& getResolutionTile() noexcept { return resolutionTile; }
+    [[nodiscard]] MixControlTile& getMixTile() noexcept { return mixTile; }
     [[nodiscard]] juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
 
 private:
@@ -80,10 +84,10 @@ private:
     halvex::IconButton aboutButton;
     halvex::IconButton preferencesButton;
     PlaceholderView spectralView;
-    PlaceholderView carrierTile;
-    PlaceholderView bandsTile;
-    PlaceholderView resolutionTile;
-    PlaceholderView mixTile;
+    CarrierControlTile carrierTile;
+    BandsControlTile bandsTile;
+    SliderControlTile resolutionTile;
+    MixControlTile mixTile;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     halvex::CallbackValueListener tooltipWindowListener;
     ValueChangedCallback<bool> presetModifiedCallback;

@@ -150,8 +150,9 @@ TEST_F (EditorContent, ScreenshotAtTheDesignSize)
     EXPECT_TRUE (regionIsNear (shot, { 0, 398, 457, 6 }, Palette::lowBandAreaColour, 1));
     EXPECT_TRUE (regionIsNear (shot, { 0, 584, 457, 16 }, Palette::lowBandAreaColour, 1));
 
-    for (const auto& tile : { juce::Rectangle<int> (18, 406, 230, 176), juce::Rectangle<int> (254, 406, 400, 176),
-                              juce::Rectangle<int> (662, 406, 112, 176), juce::Rectangle<int> (781, 406, 112, 176) })
+    // Each tile's bottom strip, below its controls (the tiles' own tests look at the rest).
+    for (const auto& tile : { juce::Rectangle<int> (18, 577, 230, 5), juce::Rectangle<int> (254, 577, 400, 5),
+                              juce::Rectangle<int> (662, 577, 112, 5), juce::Rectangle<int> (781, 577, 112, 5) })
         EXPECT_TRUE (regionIsNear (shot, tile, Palette::tileBackgroundColour, 1)) << tile.toString();
 
     EXPECT_TRUE (pixelIsNear (shot, 8, 490, Palette::lowBandAreaColour, 1)) << "left of the row";

@@ -1,0 +1,11 @@
+#include "WhiteNoiseCarrierDisplay.h"
+
+#include "EmbeddedResources.h"
+
+WhiteNoiseCarrierDisplay::WhiteNoiseCarrierDisplay()
+    : CarrierDisplayBase (Icon::fromSvg (getEmbeddedIconSvg (EmbeddedIcon::noiseActive)),
+                          Icon::fromSvg (getEmbeddedIconSvg (EmbeddedIcon::noiseInactive)))
+{
+}
+
+WhiteNoiseCarrierDisplay::~WhiteNoiseCarrierDisplay() = default;
