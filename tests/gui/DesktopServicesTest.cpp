@@ -38,16 +38,13 @@ juce::File writeRecordingXdgOpen (const juce::File& folder, const juce::File& re
     return program;
 }
 
-/// The lines the stand-in wrote: the number of arguments, then each argument.
-std::optional<juce::StringArray> waitForRecord (const juce::File& record)
+/// What the stand-in wrote: the number of arguments, then each argument, one a line.
+std::optional<juce::String> waitForRecord (const juce::File& record)
 {
     if (! runMessageLoopUntil ([&record] { return record.existsAsFile(); }))
         return std::nullopt;
 
-    juce::StringArray lines;
-    record.readLines (lines);
-    lines.removeEmptyStrings (false);
-    return lines;
+    return record.loadFileAsString();
 }
 
 } // namespace
@@ -126,14 +123,14 @@ TEST (DesktopServices, TheOpenerHandsXdgOpenItsArgumentAsOneWordThatNoShellReads
     EXPECT_TRUE (DesktopServices::openDocument (document));
     auto arguments = waitForRecord (record);
     ASSERT_TRUE (arguments.has_value());
-    EXPECT_EQ (*arguments, juce::StringArray ("1", document.getFullPathName()));
+    EXPECT_EQ (*arguments, "1\n" + document.getFullPathName() + "\n");
     EXPECT_FALSE (marker.exists()) << "no shell read the argument";
 
     ASSERT_TRUE (record.deleteFile());
     EXPECT_TRUE (DesktopServices::openWebPage (juce::URL ("https://quoral.example.org")));
     arguments = waitForRecord (record);
     ASSERT_TRUE (arguments.has_value());
-    EXPECT_EQ (*arguments, juce::StringArray ("1", "https://quoral.example.org"));
+    EXPECT_EQ (*arguments, "1\nhttps://quoral.example.org\n");
 }
 
 TEST (DesktopServices, WithoutXdgOpenNothingRunsAndTheOpenerSaysSo)
