@@ -16,7 +16,7 @@
 
 /// The design surface of the window: every view of the plug-in, laid out for 912 x 600 and
 /// scaled as a whole by the editor. From the top: the header (word mark, preset selector, About
-/// and Preferences buttons, which open their panels over the content), the spectral view over the full width, and the row of control
+/// and Preferences buttons), the spectral view over the full width, and the row of control
 /// tiles (carrier, bands, resolution, mix); behind them all, the band background. It owns the
 /// tooltip window, which exists while the "tooltipWindow" preference of the processor's model
 /// is on, and it hosts the popup menus opened inside it.
