@@ -21,8 +21,9 @@ function(quoral_add_plugin_format_steps shared_code_target)
 
     if(TARGET ${lv2_target})
         # JUCE's helper writes the description by loading the plug-in, whose constructor creates
-        # the settings file in the home folder. A build must leave the builder's home alone, so the
-        # helper gets a home of its own inside the build folder, set before it loads the plug-in.
+        # the settings file in the user's configuration folder. A build must leave the builder's
+        # folders alone, so the helper gets a home and a configuration folder of its own inside
+        # the build folder, set before it loads the plug-in.
         # A sanitized plug-in loads only into a program built with the same sanitizers.
         if(TARGET juce_lv2_helper)
             target_sources(juce_lv2_helper PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Lv2HelperHome.cpp")

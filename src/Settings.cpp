@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "XdgDirectories.h"
+
 namespace
 {
 
@@ -44,6 +46,11 @@ juce::PropertiesFile::Options Settings::getStorageOptions()
     options.applicationName = "QUORAL";
     options.filenameSuffix = "settings";
     options.folderName = "halvex/QUORAL";
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE would put the folder straight into the home folder; an absolute folder name takes
+    // its place, so the file lands where Linux programs keep their settings.
+    options.folderName = xdgConfigHome().getChildFile (options.folderName).getFullPathName();
+   #endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = true;
@@ -54,10 +61,45 @@ juce::PropertiesFile::Options Settings::getStorageOptions()
     return options;
 }
 
+juce::File Settings::getSettingsFile()
+{
+    return getStorageOptions().getDefaultFile();
+}
+
+juce::File Settings::getFormerSettingsFile()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    return juce::File ("~").getChildFile ("halvex/QUORAL/QUORAL.settings");
+   #else
+    return {};
+   #endif
+}
+
+void Settings::adoptFormerSettingsFile()
+{
+    const auto file = getSettingsFile();
+    const auto former = getFormerSettingsFile();
+
+    if (former == juce::File() || former == file || file.exists() || ! former.existsAsFile())
+        return;
+
+    // Copied under a temporary name and renamed, so that another instance starting meanwhile
+    // reads either no file or the whole of it. The former file stays: nothing is lost if the
+    // copy fails, and from now on it is never read again.
+    if (! file.getParentDirectory().createDirectory())
+        return;
+
+    juce::TemporaryFile copy (file);
+
+    if (former.copyFileTo (copy.getFile()))
+        copy.overwriteTargetFileWithTemporary();
+}
+
 Settings::Settings()
     : showTooltipsCallback (showTooltips, [this] (const bool& shouldShow) { writeShowTooltips (shouldShow); }),
       defaultHeightCallback (defaultHeight, [this] (const juce::Value& height) { writeDefaultHeight (height); })
 {
+    adoptFormerSettingsFile();
     properties.setStorageParameters (getStorageOptions());
     auto& file = *properties.getUserSettings();
 

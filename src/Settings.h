@@ -10,13 +10,15 @@
 /// default height for newly opened editors, kept in one properties file of the user.
 ///
 /// The file is "QUORAL.settings" in the folder "halvex/QUORAL" of the user's settings location
-/// (JUCE's rule for these options: ~/Library/Application Support on macOS, the home folder
-/// itself on Linux), stored as compressed binary, keys matched without regard to case:
+/// (~/Library/Application Support on macOS; on Linux $XDG_CONFIG_HOME, else ~/.config), stored
+/// as compressed binary, keys matched without regard to case:
 /// "QUORAL-settings-version" (this build writes 1), "showTooltips" (1 or 0, absent = on),
 /// "defaultHeight" (pixels; absent, below 1 or not a number = none).
 ///
 /// The file is read once, by the constructor, which also writes the layout version and the
-/// tooltip switch when the file lacks them. A file whose version is 2 or more belongs to a
+/// tooltip switch when the file lacks them. Earlier Linux builds kept the file in
+/// ~/halvex/QUORAL/: when the file does not exist yet and that one does, the constructor first
+/// copies it into place (and leaves it where it is), so the user's choices carry over once. A file whose version is 2 or more belongs to a
 /// later layout: it is neither read nor written, and the values stay empty. Afterwards the
 /// file changes only when `showTooltips` or `defaultHeight` is set (the owner's model does
 /// that); each change is written on the message thread, at once, and only that one key is
@@ -37,6 +39,12 @@ public:
     /// The options under which the settings file is opened (its location included).
     [[nodiscard]] static juce::PropertiesFile::Options getStorageOptions();
 
+    /// Where the settings file lies (read from the environment at each call).
+    [[nodiscard]] static juce::File getSettingsFile();
+
+    /// Where earlier Linux builds kept it (~/halvex/QUORAL/QUORAL.settings); none elsewhere.
+    [[nodiscard]] static juce::File getFormerSettingsFile();
+
     /// Mirror of "showTooltips": a bool, or empty while disabled. Setting it writes the key.
     juce::Value showTooltips;
 
@@ -51,6 +59,10 @@ public:
     void writeDefaultHeight (juce::Value height);
 
 private:
+    /// Copies the former file into place when there is one and the settings file does not
+    /// exist yet. Failures leave things as they were: the defaults then apply.
+    static void adoptFormerSettingsFile();
+
     /// Writes one key (removes it for no text) on top of the file as it is now; skipped when
     /// the text is what this instance last saw in the file for that key.
     void writeKey (const juce::String& key, const std::optional<juce::String>& text, std::optional<juce::String>& lastKnownText);

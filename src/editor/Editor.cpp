@@ -1,6 +1,7 @@
 #include "Editor.h"
 
 #include "EditorContent.h"
+#include "OverlayPlacerContainer.h"
 #include "Palette.h"
 #include "Processor.h"
 
@@ -8,6 +9,7 @@ Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
     : juce::AudioProcessorEditor (processorToEdit),
       quoralProcessor (processorToEdit),
       bypassController (*this),
+      viewController (processorToEdit, *this),
       lookAndFeel (QuoralLookAndFeel::getSharedInstance()),
       state (std::move (editorState)),
       content (std::make_unique<Content> (*this, processorToEdit)),
@@ -33,6 +35,10 @@ Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
 
 Editor::~Editor()
 {
+    // An open panel may refer to the editor (Preferences does): it goes now, before any member,
+    // rather than later with the content, when the views it lies over are already gone.
+    delete currentOverlay.get();
+
     state.removeListener (this);
 }
 

@@ -2,13 +2,16 @@
 
 #include "BypassController.h"
 #include "MouseOverEaseAnimator.h"
+#include "OverlayPlacer.h"
 #include "QuoralLookAndFeel.h"
 #include "Resizer.h"
+#include "ViewController.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
 
 #include <memory>
+#include <utility>
 
 class Processor;
 
@@ -21,6 +24,11 @@ class Processor;
 /// window, so a reopened window or a reloaded project comes back at its size. Without a stored
 /// height a new window takes the default height chosen in the preferences, else 600. The host
 /// is not offered resizing.
+///
+/// Overlay panels (About, Preferences, the sample-rate warning) are shown one at a time over the
+/// content by `showPanel`, on the request of the editor's `ViewController`; the editor keeps a
+/// weak reference to the one shown. A panel still open when the editor goes is deleted first
+/// thing in the destructor, while everything it may refer to still exists.
 ///
 /// An OpenGL context draws the window: it is attached to the editor's parent (the host's
 /// component that holds the editor) whenever the editor gets one, and detached when it loses
@@ -63,6 +71,11 @@ public:
     void resized() override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
+    /// The container of the panel shown now (see `showPanel`); null when none is.
+    [[nodiscard]] halvex::OverlayPlacer::Container* getCurrentOverlay() const noexcept { return currentOverlay.get(); }
+    void setCurrentOverlay (juce::WeakReference<halvex::OverlayPlacer::Container> overlay) noexcept { currentOverlay = std::move (overlay); }
+
+    [[nodiscard]] ViewController& getViewController() noexcept { return viewController; }
     [[nodiscard]] Processor& getProcessor() const noexcept { return quoralProcessor; }
     [[nodiscard]] Content& getContent() const noexcept { return *content; }
     [[nodiscard]] BypassController& getBypassController() noexcept { return bypassController; }
@@ -72,12 +85,14 @@ public:
 private:
     Processor& quoralProcessor;
     BypassController bypassController;
+    ViewController viewController;
     std::shared_ptr<QuoralLookAndFeel> lookAndFeel;
     juce::ValueTree state;
     std::unique_ptr<Content> content;
     juce::ComponentBoundsConstrainer constrainer;
     Voxim::Resizer resizer;
     halvex::MouseOverEaseAnimator resizerAnimator;
+    juce::WeakReference<halvex::OverlayPlacer::Container> currentOverlay;
     juce::OpenGLContext openGLContext;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)

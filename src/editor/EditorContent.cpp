@@ -62,7 +62,9 @@ Editor::Content::Content (Editor& editor, Processor& processorToUse)
 
     logo.setIcon (Icon::fromSvg (getEmbeddedIconSvg (EmbeddedIcon::wordMark)), false);
     setUpHeaderButton (aboutButton, EmbeddedIcon::about);
+    aboutButton.onClick = [&editor] { editor.getViewController().showAboutPanel(); };
     setUpHeaderButton (preferencesButton, EmbeddedIcon::preferences);
+    preferencesButton.onClick = [&editor] { editor.getViewController().showPreferencePanel(); };
 
     // Stacking order, from the back.
     for (auto* child : std::initializer_list<juce::Component*> { &splitFrequencyBackground, &logo, &presetSelector, &preferencesButton,

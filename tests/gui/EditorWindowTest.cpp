@@ -9,6 +9,7 @@
 #include "TestWindow.h"
 #include "UserInput.h"
 
+#include <OverlayPlacerContainer.h>
 #include <Palette.h>
 
 #include <gtest/gtest.h>
@@ -182,7 +183,11 @@ TEST_F (EditorWindow, DoubleClickOnTheWordMarkAloneRestoresTheDesignSize)
         doubleClick (*elsewhere, elsewhere->getLocalBounds().getCentre().toFloat());
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1064, 700)) << "a double click elsewhere";
 
-        // The selector's menu, opened by the first click, closes on the second.
+        // The selector's menu, opened by the first click, closes on the second; the About panel,
+        // opened by the About button, is closed here.
+        if (auto* panel = editor->getCurrentOverlay())
+            panel->exit (true);
+
         ASSERT_TRUE (runMessageLoopUntil ([&content] { return content.getNumChildComponents() == 11; }));
     }
 

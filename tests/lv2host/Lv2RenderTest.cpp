@@ -64,8 +64,8 @@ struct Render
 };
 
 /// Renders `input` (and `sideChain`, when it has channels) through the bundle under test with
-/// lv2render, largest block 512 frames, blocks of varied length. HOME points at a temporary
-/// folder, so the plug-in's settings file stays out of the real one. DISPLAY points at a display
+/// lv2render, largest block 512 frames, blocks of varied length. HOME and the configuration
+/// folder point into a temporary folder, so the plug-in's settings file stays out of the real one. DISPLAY points at a display
 /// that does not exist: unset, JUCE would open ":0", which may be the private X server of a GUI
 /// test running beside this one, and the render would die when that server goes away.
 Render render (const AudioSignal& input, const Parameters& parameters, const AudioSignal& sideChain = {})
@@ -73,7 +73,8 @@ Render render (const AudioSignal& input, const Parameters& parameters, const Aud
     const TemporaryFolder folder;
     writeWavFile (folder / "input.wav", input);
 
-    auto command = "HOME=" + shellQuoted (folder.path().string()) + " DISPLAY=:65535 " + shellQuoted (QUORAL_LV2RENDER)
+    auto command = "HOME=" + shellQuoted (folder.path().string()) + " XDG_CONFIG_HOME=" + shellQuoted ((folder / ".config").string())
+                   + " DISPLAY=:65535 " + shellQuoted (QUORAL_LV2RENDER)
                    + " --block 512";
 
     for (const auto& [identifier, value] : parameters)

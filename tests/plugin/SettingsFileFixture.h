@@ -17,11 +17,12 @@ class SettingsFileFixture : public ::testing::Test
 protected:
     using Entry = std::pair<const char*, juce::var>;
 
-    static juce::File settingsFile() { return Settings::getStorageOptions().getDefaultFile(); }
+    static juce::File settingsFile() { return Settings::getSettingsFile(); }
 
-    static void writeFile (const std::vector<Entry>& entries)
+    /// Writes `entries` into the settings file, or into `file` in the settings file's format.
+    static void writeFile (const std::vector<Entry>& entries, const juce::File& target = settingsFile())
     {
-        juce::PropertiesFile file (Settings::getStorageOptions());
+        juce::PropertiesFile file (target, Settings::getStorageOptions());
 
         for (const auto& [key, value] : entries)
             file.setValue (key, value);

@@ -1,6 +1,10 @@
+#include "ScopedEnvironmentVariable.h"
 #include "SettingsFileFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -22,10 +26,65 @@ using SettingsTest = SettingsFileFixture;
 
 } // namespace
 
-TEST_F (SettingsTest, FileLivesUnderTheHomeFolder)
+TEST_F (SettingsTest, FileLivesInTheUserConfigurationFolder)
 {
-    const juce::File expected (juce::String ((home.path() / "halvex" / "QUORAL" / "QUORAL.settings").string()));
-    EXPECT_EQ (settingsFile(), expected);
+    const auto homeFolder = juce::String (home.path().string());
+
+    struct Case
+    {
+        std::optional<std::string> configHome; // none: unset
+        juce::String expectedFolder;           // under the home folder
+    };
+
+    for (const auto& c : { Case { std::nullopt, ".config" },
+                           Case { "", ".config" },
+                           Case { homeFolder.toStdString() + "/elsewhere", "elsewhere" },
+                           Case { "relative/config", ".config" },
+                           Case { "~/config", ".config" } })
+    {
+        SCOPED_TRACE (c.configHome.value_or ("(unset)"));
+        const ScopedEnvironmentVariable configHome ("XDG_CONFIG_HOME", c.configHome);
+
+        EXPECT_EQ (settingsFile(), juce::File (homeFolder).getChildFile (c.expectedFolder).getChildFile ("halvex/QUORAL/QUORAL.settings"));
+    }
+
+    // Nothing appears in the home folder itself any more.
+    {
+        const Settings settings;
+        dispatchPendingMessages();
+    }
+
+    EXPECT_TRUE (settingsFile().existsAsFile());
+    EXPECT_FALSE (juce::File (homeFolder).getChildFile ("halvex").exists());
+}
+
+TEST_F (SettingsTest, AFormerFileInTheHomeFolderIsTakenOverOnceAndLeftInPlace)
+{
+    const auto former = Settings::getFormerSettingsFile();
+    EXPECT_EQ (former, juce::File (juce::String (home.path().string())).getChildFile ("halvex/QUORAL/QUORAL.settings"));
+
+    writeFile ({ { versionKey, 1 }, { showTooltipsKey, 0 }, { defaultHeightKey, 720 } }, former);
+    const auto formerBytes = fileBytes (former);
+    ASSERT_FALSE (settingsFile().exists());
+
+    {
+        Settings settings;
+        EXPECT_FALSE (static_cast<bool> (settings.showTooltips.getValue()));
+        EXPECT_EQ (settings.defaultHeight.getValue(), juce::var (720));
+
+        settings.defaultHeight = 800;
+        dispatchPendingMessages();
+    }
+
+    EXPECT_EQ (readKey (showTooltipsKey), Text ("0"));
+    EXPECT_EQ (readKey (defaultHeightKey), Text ("800"));
+    EXPECT_EQ (fileBytes (former), formerBytes) << "the former file is neither changed nor removed";
+
+    // From now on the file in the configuration folder is the one read, whatever the former says.
+    writeFile ({ { versionKey, 1 }, { showTooltipsKey, 1 }, { defaultHeightKey, 500 } }, former);
+    const Settings later;
+    EXPECT_FALSE (static_cast<bool> (later.showTooltips.getValue()));
+    EXPECT_EQ (later.defaultHeight.getValue(), juce::var (800));
 }
 
 TEST_F (SettingsTest, WithoutAFileTheVersionAndTooltipsAreWrittenAndDefaultsApply)

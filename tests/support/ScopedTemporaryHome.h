@@ -1,31 +1,32 @@
 #pragma once
 
+#include "ScopedEnvironmentVariable.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-/// Points HOME at a new, empty temporary folder for its lifetime, then restores HOME and
-/// deletes the folder, so that code which reads or writes the settings file in the home folder
-/// never touches the real one. Throws std::runtime_error when the folder cannot be made.
+/// Points HOME at a new, empty temporary folder for its lifetime, and the user's configuration
+/// and data folders (XDG_CONFIG_HOME, XDG_DATA_HOME) at their usual places inside it, then
+/// restores all three and deletes the folder. So code that reads or writes the settings file,
+/// or looks for the user's documents, never touches the real ones, also where the environment
+/// names folders of its own. Throws std::runtime_error when the folder cannot be made.
 /// Header-only, so that the benchmarks can use it without the tests' harness.
 class ScopedTemporaryHome
 {
 public:
     ScopedTemporaryHome()
-        : folder (makeTemporaryFolder())
+        : folder (makeTemporaryFolder()),
+          home ("HOME", folder.string()),
+          configHome ("XDG_CONFIG_HOME", (folder / ".config").string()),
+          dataHome ("XDG_DATA_HOME", (folder / ".local" / "share").string())
     {
-        if (const auto* home = std::getenv ("HOME"))
-            previousHome = home;
-
-        ::setenv ("HOME", folder.c_str(), 1);
     }
 
     ~ScopedTemporaryHome()
     {
-        ::setenv ("HOME", previousHome.c_str(), 1);
-
         std::error_code ignored;
         std::filesystem::remove_all (folder, ignored);
     }
@@ -47,5 +48,7 @@ private:
     }
 
     std::filesystem::path folder;
-    std::string previousHome;
+    ScopedEnvironmentVariable home;
+    ScopedEnvironmentVariable configHome;
+    ScopedEnvironmentVariable dataHome;
 };

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <optional>
+
+/// What the About panel asks of the desktop: where the user manual is installed, and opening a
+/// document or a web page with the user's default application.
+///
+/// Safety: each opener hands the desktop exactly one argument, a file path or a web address
+/// fixed by the plug-in, as one word of an argument vector. No shell reads it, so no character
+/// of it (a space, a quote, "$(...)" in a folder name taken from the environment) can change
+/// what runs. An argument that starts with "-" is refused, so it cannot pass for an option.
+///
+/// The openers report whether the request was handed to the desktop; what the desktop makes of
+/// it afterwards is not known here. Tests install openers of their own (`ScopedReplacement`),
+/// so that nothing is opened.
+/// Threads: the message thread.
+class DesktopServices
+{
+public:
+    DesktopServices() = delete;
+
+    /// The two openers, as tests replace them.
+    struct Openers
+    {
+        std::function<bool (const juce::File&)> openDocument;
+        std::function<bool (const juce::URL&)> openWebPage;
+    };
+
+    /// Where the user manual may be installed, most preferred first. On Linux:
+    /// "halvex/QUORAL/QUORAL User Manual.pdf" in the user's data folder, then in each system
+    /// data folder (XDG rules, read from the environment at each call). On macOS:
+    /// "/Library/Application Support/halvex/QUORAL/QUORAL User Manual.pdf".
+    [[nodiscard]] static juce::Array<juce::File> userManualCandidates();
+
+    /// The first of `userManualCandidates` that is an existing file; none when there is none.
+    [[nodiscard]] static std::optional<juce::File> findUserManual();
+
+    /// Opens `document` with the desktop's default application for it.
+    static bool openDocument (const juce::File& document);
+
+    /// Opens `page` in the default web browser.
+    static bool openWebPage (const juce::URL& page);
+
+    /// Installs `openers` for its lifetime, then puts back the ones it replaced. Nests; destroy
+    /// in reverse order of construction. Pre: both openers are set.
+    class ScopedReplacement
+    {
+    public:
+        explicit ScopedReplacement (Openers openers);
+        ~ScopedReplacement();
+
+        ScopedReplacement (const ScopedReplacement&) = delete;
+        ScopedReplacement& operator= (const ScopedReplacement&) = delete;
+
+    private:
+        Openers replaced;
+    };
+
+private:
+    /// The platform's own openers (one source file per platform).
+    static bool openDocumentWithSystem (const juce::File& document);
+    static bool openWebPageWithSystem (const juce::URL& page);
+};

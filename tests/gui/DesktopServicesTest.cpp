@@ -1,0 +1,154 @@
+// What the About panel asks of the desktop on Linux: where the user manual is looked for, and
+// the opener that hands a path or an address to xdg-open, here a stand-in that writes down the
+// arguments it got, so nothing is opened.
+
+#include "MessageLoop.h"
+#include "ScopedEnvironmentVariable.h"
+#include "ScopedTemporaryHome.h"
+
+#include "editor/DesktopServices.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr const char* manualPath = "halvex/QUORAL/QUORAL User Manual.pdf";
+
+juce::File homeFolder (const ScopedTemporaryHome& home)
+{
+    return juce::File (juce::String (home.path().string()));
+}
+
+/// An "xdg-open" in a folder of its own that writes the number of its arguments and each
+/// argument on a line of `record` (whole, once written) and does nothing else. It runs with the
+/// test's PATH, so it names the one program it calls by its full path.
+juce::File writeRecordingXdgOpen (const juce::File& folder, const juce::File& record)
+{
+    const auto program = folder.getChildFile ("xdg-open");
+    EXPECT_TRUE (folder.createDirectory());
+    EXPECT_TRUE (program.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record.getFullPathName() + ".part'\n/bin/mv '"
+                                          + record.getFullPathName() + ".part' '" + record.getFullPathName() + "'\n",
+                                          false, false, "\n"));
+    EXPECT_TRUE (program.setExecutePermission (true));
+    return program;
+}
+
+/// What the stand-in wrote: the number of arguments, then each argument, one a line.
+std::optional<juce::String> waitForRecord (const juce::File& record)
+{
+    if (! runMessageLoopUntil ([&record] { return record.existsAsFile(); }))
+        return std::nullopt;
+
+    return record.loadFileAsString();
+}
+
+} // namespace
+
+TEST (DesktopServices, TheUserManualIsLookedForInTheXdgDataFolders)
+{
+    const ScopedTemporaryHome home;
+    const auto root = homeFolder (home);
+    const auto system = root.getChildFile ("system");
+    const auto local = root.getChildFile ("local");
+
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> dataHome;  // none: unset
+        std::optional<std::string> dataDirs;  // none: unset
+        std::vector<juce::File> installedIn;  // folders holding the manual
+        std::optional<juce::File> expected;   // the folder whose manual is found
+    };
+
+    const auto path = [] (const juce::File& folder) { return folder.getFullPathName().toStdString(); };
+    const auto defaultDataHome = root.getChildFile (".local/share");
+
+    const std::vector<Case> cases {
+        { "nowhere", path (local), path (system), {}, std::nullopt },
+        { "in a system folder", path (local), path (system) + ":" + path (local.getChildFile ("x")), { system }, system },
+        { "the first system folder that has it", path (local), path (local.getChildFile ("x")) + ":" + path (system), { system }, system },
+        { "the user's own folder comes first", path (local), path (system), { system, local }, local },
+        { "relative entries are skipped", path (local), "relative:" + path (system), { system }, system },
+        { "the user's folder defaults to ~/.local/share", std::nullopt, path (system), { defaultDataHome, system }, defaultDataHome },
+        { "a relative user's folder counts as unset", "relative", path (system), { defaultDataHome }, defaultDataHome },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const ScopedEnvironmentVariable dataHome ("XDG_DATA_HOME", c.dataHome);
+        const ScopedEnvironmentVariable dataDirs ("XDG_DATA_DIRS", c.dataDirs);
+
+        for (const auto& folder : c.installedIn)
+            ASSERT_TRUE (folder.getChildFile (manualPath).create());
+
+        const auto found = DesktopServices::findUserManual();
+        EXPECT_EQ (found, c.expected.has_value() ? std::optional<juce::File> (c.expected->getChildFile (manualPath)) : std::nullopt);
+
+        for (const auto& folder : c.installedIn)
+            folder.getChildFile (manualPath).deleteFile();
+    }
+
+    // A folder of that name is no manual; without XDG_DATA_DIRS the system folders are the usual two.
+    const ScopedEnvironmentVariable dataHome ("XDG_DATA_HOME", path (local));
+    const ScopedEnvironmentVariable dataDirs ("XDG_DATA_DIRS", std::nullopt);
+    ASSERT_TRUE (local.getChildFile (manualPath).createDirectory());
+    EXPECT_NE (DesktopServices::findUserManual(), std::optional<juce::File> (local.getChildFile (manualPath)));
+
+    const auto candidates = DesktopServices::userManualCandidates();
+    ASSERT_EQ (candidates.size(), 3);
+    EXPECT_EQ (candidates[1], juce::File ("/usr/local/share").getChildFile (manualPath));
+    EXPECT_EQ (candidates[2], juce::File ("/usr/share").getChildFile (manualPath));
+}
+
+TEST (DesktopServices, TheOpenerHandsXdgOpenItsArgumentAsOneWordThatNoShellReads)
+{
+    const ScopedTemporaryHome home;
+    const auto root = homeFolder (home);
+    const auto record = root.getChildFile ("arguments.txt");
+    writeRecordingXdgOpen (root.getChildFile ("bin"), record);
+    const ScopedEnvironmentVariable path ("PATH", root.getChildFile ("relative-looking").getFullPathName().toStdString() + ":bin:"
+                                                      + root.getChildFile ("bin").getFullPathName().toStdString());
+
+    // A folder name from the environment can hold anything a shell would act on.
+    const auto marker = root.getChildFile ("shell-ran");
+    const auto document = root.getChildFile ("it's \"a\" $(touch " + marker.getFullPathName() + "); `true` & manual.pdf");
+    ASSERT_TRUE (document.create());
+
+    EXPECT_TRUE (DesktopServices::openDocument (document));
+    auto arguments = waitForRecord (record);
+    ASSERT_TRUE (arguments.has_value());
+    EXPECT_EQ (*arguments, "1\n" + document.getFullPathName() + "\n");
+    EXPECT_FALSE (marker.exists()) << "no shell read the argument";
+
+    ASSERT_TRUE (record.deleteFile());
+    EXPECT_TRUE (DesktopServices::openWebPage (juce::URL ("https://quoral.example.org")));
+    arguments = waitForRecord (record);
+    ASSERT_TRUE (arguments.has_value());
+    EXPECT_EQ (*arguments, "1\nhttps://quoral.example.org\n");
+}
+
+TEST (DesktopServices, WithoutXdgOpenNothingRunsAndTheOpenerSaysSo)
+{
+    const ScopedTemporaryHome home;
+    const auto root = homeFolder (home);
+    const auto record = root.getChildFile ("arguments.txt");
+
+    // Only relative entries lead to the stand-in: they are not searched.
+    writeRecordingXdgOpen (root.getChildFile ("bin"), record);
+    const juce::File previousWorkingDirectory = juce::File::getCurrentWorkingDirectory();
+    root.setAsCurrentWorkingDirectory();
+    const ScopedEnvironmentVariable path ("PATH", "bin:./bin:" + root.getChildFile ("empty").getFullPathName().toStdString());
+
+    EXPECT_FALSE (DesktopServices::openWebPage (juce::URL ("https://quoral.example.org")));
+    EXPECT_FALSE (DesktopServices::openDocument (root.getChildFile ("manual.pdf")));
+    previousWorkingDirectory.setAsCurrentWorkingDirectory();
+
+    juce::Thread::sleep (200);
+    EXPECT_FALSE (record.exists());
+}
