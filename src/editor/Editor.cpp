@@ -8,8 +8,8 @@
 Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
     : juce::AudioProcessorEditor (processorToEdit),
       quoralProcessor (processorToEdit),
-      bypassController (*this),
       viewController (processorToEdit, *this),
+      bypassController (*this),
       lookAndFeel (QuoralLookAndFeel::getSharedInstance()),
       state (std::move (editorState)),
       content (std::make_unique<Content> (*this, processorToEdit)),

@@ -84,8 +84,8 @@ public:
 
 private:
     Processor& quoralProcessor;
-    BypassController bypassController;
     ViewController viewController;
+    BypassController bypassController;
     std::shared_ptr<QuoralLookAndFeel> lookAndFeel;
     juce::ValueTree state;
     std::unique_ptr<Content> content;
