@@ -37,8 +37,9 @@ void setUpHeaderButton (halvex::IconButton& button, EmbeddedIcon icon)
 
 } // namespace
 
-Editor::Content::Content (Editor& editor, Processor& processorToUse)
-    : processor (processorToUse),
+Editor::Content::Content (Editor& editorToUse, Processor& processorToUse)
+    : editor (editorToUse),
+      processor (processorToUse),
       splitFrequencyBackground (editor),
       carrierTile (editor),
       bandsTile (processor),
@@ -62,9 +63,9 @@ Editor::Content::Content (Editor& editor, Processor& processorToUse)
 
     logo.setIcon (Icon::fromSvg (getEmbeddedIconSvg (EmbeddedIcon::wordMark)), false);
     setUpHeaderButton (aboutButton, EmbeddedIcon::about);
-    aboutButton.onClick = [&editor] { editor.getViewController().showAboutPanel(); };
+    aboutButton.onClick = [this] { showAboutPanel(); };
     setUpHeaderButton (preferencesButton, EmbeddedIcon::preferences);
-    preferencesButton.onClick = [&editor] { editor.getViewController().showPreferencePanel(); };
+    preferencesButton.onClick = [this] { showPreferencePanel(); };
 
     // Stacking order, from the back.
     for (auto* child : std::initializer_list<juce::Component*> { &splitFrequencyBackground, &logo, &presetSelector, &preferencesButton,
@@ -78,6 +79,16 @@ Editor::Content::Content (Editor& editor, Processor& processorToUse)
 }
 
 Editor::Content::~Content() = default;
+
+void Editor::Content::showAboutPanel()
+{
+    editor.getViewController().showAboutPanel();
+}
+
+void Editor::Content::showPreferencePanel()
+{
+    editor.getViewController().showPreferencePanel();
+}
 
 void Editor::Content::loadSelectedPreset()
 {

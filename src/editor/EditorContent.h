@@ -57,6 +57,13 @@ public:
     /// right-aligned.
     [[nodiscard]] static juce::AttributedString formatPresetName (const juce::String& text, bool isSelected, bool isMouseOver);
 
+    /// The header's About button: asks the editor's view controller for the About panel.
+    void showAboutPanel();
+
+    /// The header's Preferences button: asks the editor's view controller for the Preferences
+    /// panel.
+    void showPreferencePanel();
+
     /// Creates the tooltip window (tips after 900 ms) while the model's "tooltipWindow" is on,
     /// deletes it while it is off; the argument is not read.
     void updateTooltipWindow (juce::Value& changedValue);
@@ -77,6 +84,7 @@ private:
     /// selected entry as selected), measured in the selector's plain font, plus the arrow column.
     [[nodiscard]] float presetSelectorWidth() const;
 
+    Editor& editor;
     Processor& processor;
     SplitFrequencyBackground splitFrequencyBackground;
     halvex::IconComponent logo;
