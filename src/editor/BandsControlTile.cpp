@@ -23,10 +23,7 @@ constexpr float linkButtonGap = 28.0f;
 constexpr float linkedOutlineAlpha = 1.0f;
 constexpr float hoveredOutlineAlpha = 0.5f;
 
-juce::RectanglePlacement naturalSizeCentred()
-{
-    return juce::RectanglePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize);
-}
+using Icons = halvex::IconButton::Icons;
 
 /// The circle along the middle of a knob's value ring, in the coordinates of the knob's parent.
 struct RingCircle
@@ -85,11 +82,7 @@ BandsControlTile::BandsControlTile (Processor& processorToUse)
 {
     for (auto [button, onOff] : { std::pair { &lowPowerButton, processor.lowBandOnOff }, std::pair { &highPowerButton, processor.highBandOnOff } })
     {
-        halvex::IconButton::Icons icons;
-        icons.offIcon = Icon (createArcIconPath());
-        icons.placement = naturalSizeCentred();
-        icons.recolourMode = halvex::IconButton::strokeOnly;
-        button->setIcons (std::move (icons));
+        button->setIcons (Icons::single (Icon (createArcIconPath()), Icons::naturalSizeCentred, halvex::IconButton::strokeOnly));
         button->setClickingTogglesState (true);
         button->getToggleStateValue().referTo (makeParameterValue (*onOff));
         button->setColour (halvex::IconButton::offColourId, Palette::foregroundDimColour);
@@ -119,11 +112,7 @@ BandsControlTile::BandsControlTile (Processor& processorToUse)
         addAndMakeVisible (caption);
     }
 
-    halvex::IconButton::Icons linkIcons;
-    linkIcons.offIcon = Icon::fromSvg (getEmbeddedIconSvg (EmbeddedIcon::link));
-    linkIcons.placement = naturalSizeCentred();
-    linkIcons.recolourMode = halvex::IconButton::fillAndStroke;
-    linkButton.setIcons (std::move (linkIcons));
+    linkButton.setIcons (Icons::single (Icon::fromSvg (getEmbeddedIconSvg (EmbeddedIcon::link)), Icons::naturalSizeCentred, halvex::IconButton::fillAndStroke));
     linkButton.setClickingTogglesState (true);
     linkButton.getToggleStateValue().referTo (processor.isBandLinkEnabled.getPropertyAsValue());
     updateLinkedHover();
@@ -161,11 +150,7 @@ void BandsControlTile::setupSoloButton (halvex::IconButton& button, SoloMode mod
 
     button.setClickingTogglesState (true);
 
-    halvex::IconButton::Icons icons;
-    icons.offIcon = Icon::fromSvg (getEmbeddedIconSvg (EmbeddedIcon::solo));
-    icons.placement = juce::RectanglePlacement (juce::RectanglePlacement::centred);
-    icons.recolourMode = halvex::IconButton::strokeOnly;
-    button.setIcons (std::move (icons));
+    button.setIcons (Icons::single (Icon::fromSvg (getEmbeddedIconSvg (EmbeddedIcon::solo)), juce::RectanglePlacement::centred, halvex::IconButton::strokeOnly));
     button.setColour (halvex::IconButton::offColourId, Palette::foregroundDimColour);
     addAndMakeVisible (button);
 }

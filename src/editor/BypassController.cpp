@@ -95,11 +95,8 @@ void BypassController::onBypassChanged (const bool& isBypassed)
 
 void BypassController::bindBypassButton (halvex::IconButton& button)
 {
-    halvex::IconButton::Icons icons;
-    icons.offIcon = Icon::fromSvg (getEmbeddedIconSvg (EmbeddedIcon::bypass));
-    icons.placement = juce::RectanglePlacement (juce::RectanglePlacement::centred);
-    icons.recolourMode = halvex::IconButton::fillAndStroke;
-    button.setIcons (std::move (icons));
+    using Icons = halvex::IconButton::Icons;
+    button.setIcons (Icons::single (Icon::fromSvg (getEmbeddedIconSvg (EmbeddedIcon::bypass)), juce::RectanglePlacement::centred, halvex::IconButton::fillAndStroke));
 
     // No highlight colours: the button keeps these under the pointer.
     button.setColour (halvex::IconButton::onColourId, Palette::foregroundOffColour);

@@ -33,11 +33,8 @@ CarrierControlTile::CarrierControlTile (Editor& editorToUse)
 
     powerButton.getToggleStateValue().referTo (carrierEnabledValue);
     powerButton.setClickingTogglesState (true);
-    halvex::IconButton::Icons icons;
-    icons.offIcon = Icon (createArcIconPath());
-    icons.placement = juce::RectanglePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize);
-    icons.recolourMode = halvex::IconButton::strokeOnly;
-    powerButton.setIcons (std::move (icons));
+    using Icons = halvex::IconButton::Icons;
+    powerButton.setIcons (Icons::single (Icon (createArcIconPath()), Icons::naturalSizeCentred, halvex::IconButton::strokeOnly));
     powerButton.setTooltip (headerTip);
     addAndMakeVisible (powerButton);
 

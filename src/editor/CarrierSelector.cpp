@@ -17,11 +17,8 @@ const juce::Colour panelColour { 0x05ffffff };
 
 void setUpArrow (halvex::IconButton& arrow, EmbeddedIcon icon)
 {
-    halvex::IconButton::Icons icons;
-    icons.offIcon = Icon::fromSvg (getEmbeddedIconSvg (icon));
-    icons.placement = juce::RectanglePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize);
-    icons.recolourMode = halvex::IconButton::fillAndStroke;
-    arrow.setIcons (std::move (icons));
+    using Icons = halvex::IconButton::Icons;
+    arrow.setIcons (Icons::single (Icon::fromSvg (getEmbeddedIconSvg (icon)), Icons::naturalSizeCentred, halvex::IconButton::fillAndStroke));
 }
 
 /// The name of choice `index`; empty when the list is shorter.

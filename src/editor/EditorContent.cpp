@@ -25,11 +25,8 @@ constexpr float sliderTileShare = 120.0f / 896.0f;
 /// colour, lighter under the pointer. The buttons never toggle, so only the off colours count.
 void setUpHeaderButton (halvex::IconButton& button, EmbeddedIcon icon)
 {
-    halvex::IconButton::Icons icons;
-    icons.offIcon = Icon::fromSvg (getEmbeddedIconSvg (icon));
-    icons.placement = juce::RectanglePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize);
-    icons.recolourMode = halvex::IconButton::fillAndStroke;
-    button.setIcons (std::move (icons));
+    using Icons = halvex::IconButton::Icons;
+    button.setIcons (Icons::single (Icon::fromSvg (getEmbeddedIconSvg (icon)), Icons::naturalSizeCentred, halvex::IconButton::fillAndStroke));
 
     button.setColour (halvex::IconButton::offColourId, Palette::foregroundDimColour);
     button.setColour (halvex::IconButton::offOverColourId, Palette::foregroundDimColour.brighter (0.4f));

@@ -32,6 +32,19 @@ public:
         juce::RectanglePlacement placement { juce::RectanglePlacement::centred };
         RecolourMode recolourMode = fillAndStroke;
         std::optional<RecolourMode> recolourModeWhenOn;  ///< absent: `recolourMode`
+
+        /// One icon for both states, which is what most buttons show.
+        static Icons single (Icon icon, juce::RectanglePlacement placement, RecolourMode mode)
+        {
+            Icons icons;
+            icons.offIcon = std::move (icon);
+            icons.placement = placement;
+            icons.recolourMode = mode;
+            return icons;
+        }
+
+        /// An icon drawn at its own size, centred: the small buttons of the header and the tiles.
+        static constexpr int naturalSizeCentred = juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize;
     };
 
     /// The state colours. An id counts as set when the button, one of its parents or the
