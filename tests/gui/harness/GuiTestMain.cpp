@@ -8,6 +8,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <dlfcn.h>
 
@@ -120,6 +122,33 @@ void warpMousePointer (juce::Point<int> screenPosition)
 {
     XWarpPointer (harnessDisplay, None, DefaultRootWindow (harnessDisplay), 0, 0, 0, 0,
                   screenPosition.x, screenPosition.y);
+    XSync (harnessDisplay, False);
+}
+
+void setModifierKeysOnServer (juce::ModifierKeys keys)
+{
+    struct ModifierKey
+    {
+        KeySym symbol;
+        int flag;
+    };
+
+    static constexpr ModifierKey modifierKeys[] = { { XK_Shift_L, juce::ModifierKeys::shiftModifier },
+                                                    { XK_Control_L, juce::ModifierKeys::ctrlModifier },
+                                                    { XK_Alt_L, juce::ModifierKeys::altModifier } };
+    static int heldFlags = 0;
+
+    for (const auto& key : modifierKeys)
+    {
+        const bool wanted = keys.testFlags (key.flag);
+
+        if (wanted == ((heldFlags & key.flag) != 0))
+            continue;
+
+        XTestFakeKeyEvent (harnessDisplay, XKeysymToKeycode (harnessDisplay, key.symbol), wanted ? True : False, CurrentTime);
+        heldFlags = wanted ? (heldFlags | key.flag) : (heldFlags & ~key.flag);
+    }
+
     XSync (harnessDisplay, False);
 }
 
