@@ -308,12 +308,13 @@ void EnvelopeRenderer::traceSpectrum (halvex::VectorView<const float> spectrum, 
 
     std::optional<TracePoint> previous;
 
-    const auto plotPoint = [&] (float bin, std::optional<float> value) {
+    const auto plotPoint = [&] (float bin, std::optional<float> value, bool isLastPoint = false) {
         const TracePoint point { xAt (bin), passGeometry.decibelsToY (levelToDecibels (value.value_or (valueAt (spectrum, bin)))) };
 
-        // A point given its value (the split value, where a band is closed on the input curve)
-        // is always drawn, however close it lies to the previous one.
-        if (previous.has_value() && ! value.has_value() && std::abs (point.x - previous->x) <= pointSpacingPixels)
+        // The last point is always drawn, however close it lies to the previous one: a band
+        // ends exactly at the split, where its neighbour begins or where it is closed on the
+        // input curve, and no gap opens between the two colours.
+        if (previous.has_value() && ! isLastPoint && std::abs (point.x - previous->x) <= pointSpacingPixels)
             return;
 
         plot (point, previous);
@@ -330,7 +331,7 @@ void EnvelopeRenderer::traceSpectrum (halvex::VectorView<const float> spectrum, 
         for (auto bin = firstWholeBin; bin <= lastWholeBin; ++bin)
             plotPoint (static_cast<float> (bin), std::nullopt);
 
-        plotPoint (lastBin, endValue);
+        plotPoint (lastBin, endValue, true);
     }
     else
     {
@@ -339,8 +340,16 @@ void EnvelopeRenderer::traceSpectrum (halvex::VectorView<const float> spectrum, 
         for (auto bin = lastWholeBin; bin >= firstWholeBin; --bin)
             plotPoint (static_cast<float> (bin), std::nullopt);
 
-        plotPoint (firstBin, startValue);
+        plotPoint (firstBin, startValue, true);
     }
+}
+
+void EnvelopeRenderer::clipAboveTheScale (juce::Graphics& g, const juce::Image& target) const
+{
+    // Bins quieter than the bottom of the level range would fall onto the scale labels under
+    // the plot area; the curves run into the side margins, but never over the labels.
+    const auto plotBottom = juce::roundToInt (passGeometry.height * passGeometry.bottomProportion);
+    g.reduceClipRegion (target.getBounds().withBottom (plotBottom));
 }
 
 void EnvelopeRenderer::renderInputOrOutput (halvex::VectorView<const float> spectrum, juce::Image& target, EnvelopeRegionFlags regions,
@@ -350,6 +359,7 @@ void EnvelopeRenderer::renderInputOrOutput (halvex::VectorView<const float> spec
         return;
 
     juce::Graphics g (target);
+    clipAboveTheScale (g, target);
     const auto area = target.getBounds().toFloat();
     const auto lowestHz = passGeometry.xToFrequency (area.getX());
     const auto highestHz = passGeometry.xToFrequency (area.getRight());
@@ -382,6 +392,7 @@ void EnvelopeRenderer::renderDifferenceArea (juce::Image& target, EnvelopeRegion
         return;
 
     juce::Graphics g (target);
+    clipAboveTheScale (g, target);
     const auto area = target.getBounds().toFloat();
     const auto lowestHz = passGeometry.xToFrequency (area.getX());
     const auto highestHz = passGeometry.xToFrequency (area.getRight());

@@ -28,7 +28,9 @@ class Processor;
 /// each pixel of alpha a) or not at all, over the bands its region flags name. A curve is drawn
 /// while its peak lies in the display's level range; when no frame arrives its peak decays by
 /// 0.8 per pass, so a stopped transport fades out (about 29 dB per second). Once nothing is
-/// visible and the trails have faded, no more images are delivered.
+/// visible and the trails have faded, no more images are delivered. The curves run across the
+/// whole width, into the side margins, but stop at the bottom of the plot area, above the
+/// scale's labels.
 ///
 /// Threads: the view sets the geometry and the layer settings on the message thread, under
 /// `lock`, and the split frequency atomically; the pass runs on the renderer's pool thread and
@@ -194,6 +196,7 @@ private:
                         float fromHz, float toHz) const;
     void fillBandDifference (juce::Graphics& g, juce::Colour colour, float fromHz, float toHz, bool startAtSplit, bool endAtSplit,
                              juce::Rectangle<float> area) const;
+    void clipAboveTheScale (juce::Graphics& g, const juce::Image& target) const;
     [[nodiscard]] float binForFrequency (float hz, std::size_t numValues) const noexcept;
     [[nodiscard]] float splitValue() const noexcept;
     void drawLayers (juce::Image& target, DrawMode mode, bool inputVisible, bool outputVisible, bool anyVisible) const;

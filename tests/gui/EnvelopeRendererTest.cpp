@@ -289,6 +289,25 @@ TEST_F (EnvelopeRendererPass, ABandDrawnAloneEndsOnTheInputCurveAtTheSplit)
                0);
 }
 
+TEST_F (EnvelopeRendererPass, NothingIsDrawnOverTheScaleUnderThePlotArea)
+{
+    // Bins quieter than -90 dB lie below the plot area (silence, -100 dB, at y 351): the
+    // curves and the area between them stop at its bottom edge, above the scale's labels.
+    frames.input.push_back (spectrum (-100.0f, 150.0f, 250.0f, -20.0f));
+    frames.output.push_back (spectrum (-100.0f, 4000.0f, 6000.0f, -30.0f));
+    renderer.setLayerSettings (Layer::input, { Mode::overlay, Flags::both });
+    renderer.setLayerSettings (Layer::output, { Mode::trail, Flags::both });
+    renderer.setLayerSettings (Layer::difference, { Mode::overlay, Flags::both });
+
+    const auto image = pass();
+    ASSERT_TRUE (image.isValid());
+    EXPECT_TRUE (showsAnything (image.getClippedImage ({ 0, 314, 912, 4 }))) << "down to the plot area's bottom";
+
+    for (int y = 318; y < 340; ++y)
+        for (int x = 0; x < 912; ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+}
+
 TEST_F (EnvelopeRendererPass, WithoutFramesALevelDecaysByFourFifthsAPassUntilItIsBelowTheScale)
 {
     drawOnly (Layer::input, Mode::overlay);
