@@ -40,6 +40,7 @@ void setUpHeaderButton (halvex::IconButton& button, EmbeddedIcon icon)
 Editor::Content::Content (Editor& editor, Processor& processorToUse)
     : processor (processorToUse),
       splitFrequencyBackground (editor),
+      spectralView (editor),
       carrierTile (Palette::tileBackgroundColour),
       bandsTile (Palette::tileBackgroundColour),
       resolutionTile (Palette::tileBackgroundColour),

@@ -7,6 +7,7 @@
 #include "IconComponent.h"
 #include "PlaceholderView.h"
 #include "PopupMenu.h"
+#include "SpectralView.h"
 #include "SplitFrequencyBackground.h"
 #include "ValueChangedCallback.h"
 
@@ -61,7 +62,7 @@ public:
     [[nodiscard]] Voxim::ComboBox& getPresetSelector() noexcept { return presetSelector; }
     [[nodiscard]] halvex::IconButton& getAboutButton() noexcept { return aboutButton; }
     [[nodiscard]] halvex::IconButton& getPreferencesButton() noexcept { return preferencesButton; }
-    [[nodiscard]] juce::Component& getSpectralView() noexcept { return spectralView; }
+    [[nodiscard]] SpectralView& getSpectralView() noexcept { return spectralView; }
     [[nodiscard]] juce::Component& getCarrierTile() noexcept { return carrierTile; }
     [[nodiscard]] juce::Component& getBandsTile() noexcept { return bandsTile; }
     [[nodiscard]] juce::Component& getResolutionTile() noexcept { return resolutionTile; }
@@ -79,7 +80,7 @@ private:
     Voxim::ComboBox presetSelector;
     halvex::IconButton aboutButton;
     halvex::IconButton preferencesButton;
-    PlaceholderView spectralView;
+    SpectralView spectralView;
     PlaceholderView carrierTile;
     PlaceholderView bandsTile;
     PlaceholderView resolutionTile;
