@@ -352,6 +352,21 @@ void EnvelopeRenderer::clipAboveTheScale (juce::Graphics& g, const juce::Image& 
     g.reduceClipRegion (target.getBounds().withBottom (plotBottom));
 }
 
+EnvelopeRenderer::Bands EnvelopeRenderer::bandsIn (const juce::Image& target, EnvelopeRegionFlags regions) const
+{
+    // The low band runs from the image's left edge up to the split, the high band from the
+    // split to its right edge; a split outside the image leaves one of them empty.
+    Bands bands;
+    bands.area = target.getBounds().toFloat();
+    bands.below = contains (regions, EnvelopeRegionFlags::belowSplit);
+    bands.above = contains (regions, EnvelopeRegionFlags::aboveSplit);
+    bands.belowFromHz = passGeometry.xToFrequency (bands.area.getX());
+    bands.belowToHz = std::max (bands.belowFromHz, passSplitFrequency);
+    bands.aboveFromHz = passSplitFrequency;
+    bands.aboveToHz = std::max (passSplitFrequency, passGeometry.xToFrequency (bands.area.getRight()));
+    return bands;
+}
+
 void EnvelopeRenderer::renderInputOrOutput (halvex::VectorView<const float> spectrum, juce::Image& target, EnvelopeRegionFlags regions,
                                             juce::Colour belowSplitColour, juce::Colour aboveSplitColour) const
 {
@@ -360,11 +375,7 @@ void EnvelopeRenderer::renderInputOrOutput (halvex::VectorView<const float> spec
 
     juce::Graphics g (target);
     clipAboveTheScale (g, target);
-    const auto area = target.getBounds().toFloat();
-    const auto lowestHz = passGeometry.xToFrequency (area.getX());
-    const auto highestHz = passGeometry.xToFrequency (area.getRight());
-    const bool below = contains (regions, EnvelopeRegionFlags::belowSplit);
-    const bool above = contains (regions, EnvelopeRegionFlags::aboveSplit);
+    const auto bands = bandsIn (target, regions);
 
     const PlotStep line = [&g] (TracePoint point, std::optional<TracePoint> previous) {
         if (previous.has_value())
@@ -375,15 +386,15 @@ void EnvelopeRenderer::renderInputOrOutput (halvex::VectorView<const float> spec
     // neighbour would have taken over.
     g.setColour (belowSplitColour);
 
-    if (below)
-        traceSpectrum (spectrum, area, line, std::nullopt, above ? std::nullopt : std::optional (splitValue()), Direction::forward,
-                       lowestHz, std::max (lowestHz, passSplitFrequency));
+    if (bands.below)
+        traceSpectrum (spectrum, bands.area, line, std::nullopt, bands.above ? std::nullopt : std::optional (splitValue()),
+                       Direction::forward, bands.belowFromHz, bands.belowToHz);
 
     g.setColour (aboveSplitColour);
 
-    if (above)
-        traceSpectrum (spectrum, area, line, below ? std::nullopt : std::optional (splitValue()), std::nullopt, Direction::forward,
-                       passSplitFrequency, std::max (passSplitFrequency, highestHz));
+    if (bands.above)
+        traceSpectrum (spectrum, bands.area, line, bands.below ? std::nullopt : std::optional (splitValue()), std::nullopt,
+                       Direction::forward, bands.aboveFromHz, bands.aboveToHz);
 }
 
 void EnvelopeRenderer::renderDifferenceArea (juce::Image& target, EnvelopeRegionFlags regions) const
@@ -393,19 +404,15 @@ void EnvelopeRenderer::renderDifferenceArea (juce::Image& target, EnvelopeRegion
 
     juce::Graphics g (target);
     clipAboveTheScale (g, target);
-    const auto area = target.getBounds().toFloat();
-    const auto lowestHz = passGeometry.xToFrequency (area.getX());
-    const auto highestHz = passGeometry.xToFrequency (area.getRight());
-    const bool below = contains (regions, EnvelopeRegionFlags::belowSplit);
-    const bool above = contains (regions, EnvelopeRegionFlags::aboveSplit);
+    const auto bands = bandsIn (target, regions);
 
-    if (below)
-        fillBandDifference (g, Palette::envelopeLowBandColour.withAlpha (differenceAreaAlpha), lowestHz,
-                            std::max (lowestHz, passSplitFrequency), false, ! above, area);
+    if (bands.below)
+        fillBandDifference (g, Palette::envelopeLowBandColour.withAlpha (differenceAreaAlpha), bands.belowFromHz, bands.belowToHz, false,
+                            ! bands.above, bands.area);
 
-    if (above)
-        fillBandDifference (g, Palette::envelopeHighBandColour.withAlpha (differenceAreaAlpha), passSplitFrequency,
-                            std::max (passSplitFrequency, highestHz), ! below, false, area);
+    if (bands.above)
+        fillBandDifference (g, Palette::envelopeHighBandColour.withAlpha (differenceAreaAlpha), bands.aboveFromHz, bands.aboveToHz,
+                            ! bands.below, false, bands.area);
 }
 
 void EnvelopeRenderer::fillBandDifference (juce::Graphics& g, juce::Colour colour, float fromHz, float toHz, bool startAtSplit,

@@ -191,6 +191,20 @@ private:
 
     using PlotStep = std::function<void (TracePoint point, std::optional<TracePoint> previous)>;
 
+    /// Where the bands of a layer lie in an image, in Hz, and which of them it draws.
+    struct Bands
+    {
+        juce::Rectangle<float> area;
+        bool below = false;
+        bool above = false;
+        float belowFromHz = 0.0f;
+        float belowToHz = 0.0f;
+        float aboveFromHz = 0.0f;
+        float aboveToHz = 0.0f;
+    };
+
+    [[nodiscard]] Bands bandsIn (const juce::Image& target, EnvelopeRegionFlags regions) const;
+
     void traceSpectrum (halvex::VectorView<const float> spectrum, juce::Rectangle<float> area, const PlotStep& plot,
                         std::optional<float> startValue, std::optional<float> endValue, Direction direction,
                         float fromHz, float toHz) const;
