@@ -2,14 +2,18 @@
 // double clicks and typed entry through real mouse and key events in the editor's window, each
 // press one host gesture.
 
+#include "ComponentImage.h"
 #include "EditorFixture.h"
 #include "GuiTestEnvironment.h"
 #include "MessageLoop.h"
+#include "PixelProbe.h"
 #include "TestWindow.h"
 #include "UserInput.h"
 #include "editor/FrequencyAxis.h"
 #include "editor/SpectralView.h"
 #include "editor/SpectralViewSplitFrequencySlider.h"
+
+#include <Palette.h>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +163,18 @@ TEST_F (SplitFrequencySliderInEditor, ADragIsOneGestureAndFollowsThePointer)
     drag (view, { xOf (100.0f), 150.0f }, { xOf (200.0f), 150.0f });
     EXPECT_EQ (host.begins, 1);
     EXPECT_NEAR (splitHz(), hzAt (xOf (2000.0f)), 0.05f);
+
+    // Back over the marker: its label, left of it in the right half, shows the frequency.
+    moveMouse (view, onTheHandle());
+    const auto label = slider.getTextEditor().getBounds() + view.getScreenPosition();
+    EXPECT_LT (label.getRight(), view.getScreenPosition().x + juce::roundToInt (frequencyToX (splitHz(), 912.0f)));
+    juce::Image shot;
+    EXPECT_TRUE (runMessageLoopUntil ([&] {
+        shot = captureScreen (label.expanded (2));
+        return regionContains (shot, shot.getBounds(), Palette::splitSliderColour.withBrightness (0.2f), 2)
+               && regionContains (shot, shot.getBounds(), Palette::splitSliderColour, 8);
+    }));
+    writePng (captureScreen (editor->getScreenBounds()), "split-marker-hovered");
 }
 
 TEST_F (SplitFrequencySliderInEditor, ShiftDragSnapsToRoundFrequencies)
