@@ -25,7 +25,9 @@ juce::int64 nextEventTime()
 
 juce::int64 nextPressTime (PressKind kind)
 {
-    auto time = nextEventTime();
+    // The second click of a double click follows the first on the events' own clock, however
+    // long a slow (sanitized) build took to deliver the first.
+    auto time = kind == PressKind::secondClickOfDoubleClick ? ++lastEventTime : nextEventTime();
 
     if (kind == PressKind::newGesture)
         time = std::max (time, lastPressTime + 2 * juce::MouseEvent::getDoubleClickTimeout() + 1);
