@@ -585,7 +585,13 @@ TEST_F (EnvelopeRendererJob, EveryImageHasASizeTheViewSetWhileItIsResizedAgainAn
 
     renderer.startJob();
 
-    for (int i = 0; i < 300; ++i)
+    const auto delivered = [&] {
+        const std::scoped_lock locked (sizesLock);
+        return sizes.size();
+    };
+
+    // At least 300 changes, and on until 20 images have come, however slow the build.
+    for (int i = 0; i < 300 || (delivered() < 20 && i < 100000); ++i)
     {
         renderer.setGeometry (i % 2 == 0 ? large : small);
         renderer.setLayerSettings (Layer::output, { i % 3 == 0 ? Mode::trail : Mode::overlay, Flags::both });
@@ -596,7 +602,7 @@ TEST_F (EnvelopeRendererJob, EveryImageHasASizeTheViewSetWhileItIsResizedAgainAn
     renderer.stopJob();
 
     const std::scoped_lock locked (sizesLock);
-    EXPECT_GT (sizes.size(), 10u);
+    EXPECT_GE (sizes.size(), 20u);
 
     for (const auto& size : sizes)
         EXPECT_TRUE (size == juce::Rectangle<int> (912, 340) || size == juce::Rectangle<int> (300, 120)) << size.toString();
