@@ -225,6 +225,14 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:_dri.so\n";
 }
 
+/// Races that ThreadSanitizer reports inside Mesa's software OpenGL driver, which is not
+/// instrumented: its own worker threads share its locks and buffers with the render thread
+/// that JUCE's OpenGL context runs, out of the sanitizer's sight (unused in other builds).
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:_dri.so\n";
+}
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
