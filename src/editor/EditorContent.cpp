@@ -76,7 +76,11 @@ Editor::Content::Content (Editor& editor, Processor& processorToUse)
     updateTooltipWindow (tooltipSetting);
 }
 
-Editor::Content::~Content() = default;
+Editor::Content::~Content()
+{
+    // The spectra stop being drawn before any view goes, not only before the spectral view.
+    spectralView.getRenderer().stopJob();
+}
 
 void Editor::Content::loadSelectedPreset()
 {
