@@ -9,7 +9,7 @@ packages=(
   libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liblilv-dev lv2-dev sordi
-  xvfb xauth libgl1-mesa-dri libx11-dev
+  xvfb xauth libgl1-mesa-dri libx11-dev libxtst-dev
   sox
 )
 

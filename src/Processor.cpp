@@ -250,7 +250,11 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     sampleRateTooLowNotifier.triggerAsyncUpdate();
 
     if (isTooLow)
+    {
+        inputAnalyser.forgetSampleRate();
+        outputAnalyser.forgetSampleRate();
         return;
+    }
 
     try
     {

@@ -216,7 +216,9 @@ public:
     std::atomic<float> sidechainLevel { 0.0f };
     static_assert (std::atomic<float>::is_always_lock_free);
 
-    /// Spectra of the main input before the engine and of the engine's output.
+    /// Spectra of the main input before the engine and of the engine's output. Each tells the
+    /// rate of its frames (`getSampleRate`, any thread): 0 before the first preparation and while
+    /// the host's rate is too low.
     SpectrumAnalyser inputAnalyser;
     SpectrumAnalyser outputAnalyser;
 

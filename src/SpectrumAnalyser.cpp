@@ -88,6 +88,18 @@ void SpectrumAnalyser::prepare (float sampleRate, int maximumBlockSize, int numC
 
     framesInHalfSecond = framesInHalfSecondAt (rate);
     newFrameWeight = 1.0f / static_cast<float> (framesInHalfSecond + 1);
+
+    publishedSampleRate.store (rate, std::memory_order_release);
+}
+
+double SpectrumAnalyser::getSampleRate() const noexcept
+{
+    return publishedSampleRate.load (std::memory_order_acquire);
+}
+
+void SpectrumAnalyser::forgetSampleRate() noexcept
+{
+    publishedSampleRate.store (0.0, std::memory_order_release);
 }
 
 void SpectrumAnalyser::process (const halvex::AudioBlockView<float>& block) noexcept

@@ -8,6 +8,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,8 +26,9 @@
 /// of 2048-sample periods in half a second (N = 10 at 44.1 kHz, 23 at 96 kHz). At most one frame
 /// is queued per `process` call, and at most one frame waits: a new frame is dropped while the
 /// reader has not taken the waiting one.
-/// Threads: `prepare` on the preparing thread while no `process` runs; `process` on one audio
-/// thread; `pop` on one reader thread at any time, also before the first `prepare`.
+/// Threads: `prepare` and `forgetSampleRate` on the preparing thread while no `process` runs;
+/// `process` on one audio thread; `pop` on one reader thread at any time, also before the first
+/// `prepare`; `getSampleRate` on any thread.
 /// Real-time: `process` allocates nothing, takes no lock and never waits for the reader.
 /// Construction, `prepare` (first call only) and `pop` (when `frame` has another size) allocate
 /// and may throw std::bad_alloc.
@@ -91,6 +93,16 @@ public:
     /// `frameSize` floats is first made to hold `frameSize` zeros (this allocates).
     bool pop (halvex::Vector<float>& frame);
 
+    /// [any thread] The sample rate (Hz) the published frames were analysed at: the rate of the
+    /// last `prepare` (as the float it was given), 0 before the first one and after
+    /// `forgetSampleRate`. The reader of the frames needs it to place their values on a
+    /// frequency axis.
+    [[nodiscard]] double getSampleRate() const noexcept;
+
+    /// [preparing thread] The processor stops feeding the analyser (the host's rate is too low to
+    /// process): `getSampleRate` reads 0 until the next `prepare`.
+    void forgetSampleRate() noexcept;
+
 private:
     struct PreparedSettings
     {
@@ -105,6 +117,11 @@ private:
     [[nodiscard]] halvex::VectorView<float> history() noexcept;
 
     std::optional<PreparedSettings> prepared;
+
+    // Written by the preparing thread, read by the display's thread while the host may prepare
+    // again; release and acquire order, so a rate read goes with the preparation it came from.
+    std::atomic<double> publishedSampleRate { 0.0 };
+    static_assert (std::atomic<double>::is_always_lock_free);
     std::uint32_t framesInHalfSecond = 0;
     float newFrameWeight = 1.0f;
 

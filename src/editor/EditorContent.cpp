@@ -38,6 +38,7 @@ Editor::Content::Content (Editor& editorToUse, Processor& processorToUse)
     : editor (editorToUse),
       processor (processorToUse),
       splitFrequencyBackground (editor),
+      spectralView (editor),
       carrierTile (editor),
       bandsTile (processor),
       resolutionTile (*processor.resolution, ControlTileBase::Position::middle, &formatResolutionValue, juce::translate ("tooltipResolution")),
@@ -75,7 +76,11 @@ Editor::Content::Content (Editor& editorToUse, Processor& processorToUse)
     updateTooltipWindow (tooltipSetting);
 }
 
-Editor::Content::~Content() = default;
+Editor::Content::~Content()
+{
+    // The spectra stop being drawn before any view goes, not only before the spectral view.
+    spectralView.getRenderer().stopJob();
+}
 
 void Editor::Content::showAboutPanel()
 {

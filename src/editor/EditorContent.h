@@ -8,9 +8,9 @@
 #include "IconButton.h"
 #include "IconComponent.h"
 #include "MixControlTile.h"
-#include "PlaceholderView.h"
 #include "PopupMenu.h"
 #include "SliderControlTile.h"
+#include "SpectralView.h"
 #include "SplitFrequencyBackground.h"
 #include "ValueChangedCallback.h"
 
@@ -30,7 +30,6 @@
 /// applies the preset and clears "presetModificationProperty", and while that flag is set the
 /// selected name shows with "*" in italics. The selector is as wide as its widest entry.
 ///
-/// Views that are not built yet stand as placeholders at their final bounds.
 /// Threads: the message thread.
 class Editor::Content : public juce::Component,
                         public Voxim::PopupMenu::ParentComponent
@@ -72,7 +71,7 @@ public:
     [[nodiscard]] Voxim::ComboBox& getPresetSelector() noexcept { return presetSelector; }
     [[nodiscard]] halvex::IconButton& getAboutButton() noexcept { return aboutButton; }
     [[nodiscard]] halvex::IconButton& getPreferencesButton() noexcept { return preferencesButton; }
-    [[nodiscard]] juce::Component& getSpectralView() noexcept { return spectralView; }
+    [[nodiscard]] SpectralView& getSpectralView() noexcept { return spectralView; }
     [[nodiscard]] CarrierControlTile& getCarrierTile() noexcept { return carrierTile; }
     [[nodiscard]] BandsControlTile& getBandsTile() noexcept { return bandsTile; }
     [[nodiscard]] SliderControlTile& getResolutionTile() noexcept { return resolutionTile; }
@@ -91,7 +90,7 @@ private:
     Voxim::ComboBox presetSelector;
     halvex::IconButton aboutButton;
     halvex::IconButton preferencesButton;
-    PlaceholderView spectralView;
+    SpectralView spectralView;
     CarrierControlTile carrierTile;
     BandsControlTile bandsTile;
     SliderControlTile resolutionTile;

@@ -2,20 +2,33 @@
 
 #include <cmath>
 
-namespace
+// Written as proportions of the width, so that the marker, the band background and the
+// rendered curves, which all come here, round alike.
+
+float logFrequencyToX (float frequencyHz, float width, float leftProportion, float rightProportion,
+                       float minimumHz, float maximumHz) noexcept
 {
+    const auto logMinimum = std::log10 (minimumHz);
+    const auto decades = std::log10 (maximumHz) - logMinimum;
+    return width * (leftProportion + (std::log10 (frequencyHz) - logMinimum) / decades * (rightProportion - leftProportion));
+}
 
-constexpr float margin = 16.0f;
-constexpr float log10Of20Hz = 1.30103f;
-constexpr float decades = 3.0f;
-
-} // namespace
+float xToLogFrequency (float x, float width, float leftProportion, float rightProportion,
+                       float minimumHz, float maximumHz) noexcept
+{
+    const auto logMinimum = std::log10 (minimumHz);
+    const auto decades = std::log10 (maximumHz) - logMinimum;
+    return std::pow (10.0f, logMinimum + (x / width - leftProportion) / (rightProportion - leftProportion) * decades);
+}
 
 float frequencyToX (float frequencyHz, float width) noexcept
 {
-    // Written as proportions of the width, so that the marker, the band background and the
-    // rendered curves, which all use this, round alike.
-    const float left = margin / width;
-    const float right = (width - margin) / width;
-    return width * (left + (std::log10 (frequencyHz) - log10Of20Hz) / decades * (right - left));
+    return logFrequencyToX (frequencyHz, width, spectralAxisMarginPixels / width, (width - spectralAxisMarginPixels) / width,
+                            spectralAxisMinimumHz, spectralAxisMaximumHz);
+}
+
+float xToFrequency (float x, float width) noexcept
+{
+    return xToLogFrequency (x, width, spectralAxisMarginPixels / width, (width - spectralAxisMarginPixels) / width,
+                            spectralAxisMinimumHz, spectralAxisMaximumHz);
 }

@@ -114,8 +114,9 @@ TEST_F (EditorContent, ScreenshotAtTheDesignSize)
         EXPECT_TRUE (regionIsNear (shot, { 458, y, 454, 1 }, Palette::highBandAreaColour, 1));
     }
 
-    // The column the split falls in blends the two tones; nothing darker shows through.
-    for (const int y : { 5, 200, 395 })
+    // The column the split falls in blends the two tones; nothing darker shows through. (Over
+    // the spectral view the split marker covers it.)
+    for (const int y : { 5, 395 })
     {
         const auto seam = shot.getPixelAt (457, y);
         const auto low = Palette::lowBandAreaColour;
@@ -126,11 +127,13 @@ TEST_F (EditorContent, ScreenshotAtTheDesignSize)
             << seam.toDisplayString (false) << " at y " << y;
     }
 
-    // Nothing but the background above and below the header's items, which lie in y 24 to 48.
+    // Nothing but the background above and below the header's items, which lie in y 24 to 48,
+    // down to the spectral view's scale (y 376 on), apart from the split marker (its handle is
+    // 9 pixels wide round x 457.5).
     EXPECT_TRUE (regionIsNear (shot, { 0, 0, 457, 24 }, Palette::lowBandAreaColour, 1));
     EXPECT_TRUE (regionIsNear (shot, { 458, 0, 454, 24 }, Palette::highBandAreaColour, 1));
-    EXPECT_TRUE (regionIsNear (shot, { 0, 48, 457, 356 }, Palette::lowBandAreaColour, 1));
-    EXPECT_TRUE (regionIsNear (shot, { 458, 48, 454, 356 }, Palette::highBandAreaColour, 1));
+    EXPECT_TRUE (regionIsNear (shot, { 0, 48, 452, 328 }, Palette::lowBandAreaColour, 1));
+    EXPECT_TRUE (regionIsNear (shot, { 463, 48, 449, 328 }, Palette::highBandAreaColour, 1));
 
     // The word mark at the left of the header; at the right the preset selector (its placeholder
     // and arrow in the off colour) and the two buttons' icons.

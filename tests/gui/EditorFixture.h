@@ -66,3 +66,12 @@ inline bool waitUntilDrawn (Editor& editor)
         return colourDistance (pixel, Palette::tileBackgroundColour) <= 2;
     });
 }
+
+/// Runs the message loop until the spectral view of the editor, showing in a window at its
+/// design size, shows the grey input curve of live audio.
+inline bool waitUntilSpectraShow (Editor& editor)
+{
+    const auto plotArea = editor.getContent().getSpectralView().getScreenBounds().withTrimmedBottom (22);
+    return runMessageLoopUntil ([plotArea] { return countPixelsNear (captureScreen (plotArea), plotArea.withZeroOrigin(), Palette::envelopeInputColour, 12) > 50; },
+                                std::chrono::seconds (10));
+}

@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 #include "GuiTestEnvironment.h"
 #include "HandDrivenAnimationClock.h"
+#include "LiveAudio.h"
 #include "MessageLoop.h"
 #include "PixelProbe.h"
 #include "TestWindow.h"
@@ -277,6 +278,8 @@ TEST_F (EditorWindow, TheOpenGLContextFollowsTheParent)
 
 TEST_F (EditorWindow, OpensAndClosesTwentyTimesInARealWindowWithOpenGL)
 {
+    // With live spectra: every editor is closed while its renderer is delivering images.
+    const LiveAudio audio (*processor);
     const auto desktopComponentsBefore = juce::Desktop::getInstance().getNumComponents();
     const auto lookAndFeelHoldersBefore = harnessLookAndFeel().use_count();
 
@@ -291,6 +294,7 @@ TEST_F (EditorWindow, OpensAndClosesTwentyTimesInARealWindowWithOpenGL)
             const TestWindow window (*editor);
             ASSERT_NE (editor->getOpenGLContext().getTargetComponent(), nullptr);
             ASSERT_TRUE (waitUntilDrawn (*editor));
+            ASSERT_TRUE (waitUntilSpectraShow (*editor));
         }
 
         editor.reset();

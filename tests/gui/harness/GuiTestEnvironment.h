@@ -31,6 +31,12 @@ void warpMousePointer (juce::Point<int> screenPosition);
 /// draw.
 [[nodiscard]] juce::Image captureScreen (juce::Rectangle<int> screenArea);
 
+/// Presses the keyboard modifiers (Shift, Ctrl, Alt) of `keys` on the X server and releases the
+/// others, as a keyboard would (XTest): the server then reports them with every pointer event,
+/// and sends their key events to the window that has the keyboard focus. Mouse buttons in
+/// `keys` are ignored.
+void setModifierKeysOnServer (juce::ModifierKeys keys);
+
 /// Sends JUCE's connection an event that it ignores, so that JUCE reads its connection again
 /// and handles every event it has queued. Xlib queues events that arrive while JUCE waits for a
 /// reply (asking where the pointer is, say) and JUCE then sees nothing to read, so without this

@@ -8,6 +8,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <dlfcn.h>
 
@@ -123,6 +125,33 @@ void warpMousePointer (juce::Point<int> screenPosition)
     XSync (harnessDisplay, False);
 }
 
+void setModifierKeysOnServer (juce::ModifierKeys keys)
+{
+    struct ModifierKey
+    {
+        KeySym symbol;
+        int flag;
+    };
+
+    static constexpr ModifierKey modifierKeys[] = { { XK_Shift_L, juce::ModifierKeys::shiftModifier },
+                                                    { XK_Control_L, juce::ModifierKeys::ctrlModifier },
+                                                    { XK_Alt_L, juce::ModifierKeys::altModifier } };
+    static int heldFlags = 0;
+
+    for (const auto& key : modifierKeys)
+    {
+        const bool wanted = keys.testFlags (key.flag);
+
+        if (wanted == ((heldFlags & key.flag) != 0))
+            continue;
+
+        XTestFakeKeyEvent (harnessDisplay, XKeysymToKeycode (harnessDisplay, key.symbol), wanted ? True : False, CurrentTime);
+        heldFlags = wanted ? (heldFlags | key.flag) : (heldFlags & ~key.flag);
+    }
+
+    XSync (harnessDisplay, False);
+}
+
 juce::Image captureScreen (juce::Rectangle<int> screenArea)
 {
     const auto area = screenArea.getIntersection ({ PrivateXServer::screenWidth, PrivateXServer::screenHeight });
@@ -194,6 +223,14 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:juce::OpenGLContext::CachedImage::CachedImage\n"
            "leak:_dri.so\n";
+}
+
+/// Races that ThreadSanitizer reports inside Mesa's software OpenGL driver, which is not
+/// instrumented: its own worker threads share its locks and buffers with the render thread
+/// that JUCE's OpenGL context runs, out of the sanitizer's sight (unused in other builds).
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:_dri.so\n";
 }
 
 int main (int argc, char** argv)

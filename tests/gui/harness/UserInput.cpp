@@ -25,7 +25,9 @@ juce::int64 nextEventTime()
 
 juce::int64 nextPressTime (PressKind kind)
 {
-    auto time = nextEventTime();
+    // The second click of a double click follows the first on the events' own clock, however
+    // long a slow (sanitized) build took to deliver the first.
+    auto time = kind == PressKind::secondClickOfDoubleClick ? ++lastEventTime : nextEventTime();
 
     if (kind == PressKind::newGesture)
         time = std::max (time, lastPressTime + 2 * juce::MouseEvent::getDoubleClickTimeout() + 1);
@@ -98,6 +100,11 @@ void releaseMouse (juce::Component& target, juce::Point<float> position)
     sendMouse (target, position, {}, nextEventTime());
 }
 
+void moveMouseWithButtonDown (juce::Component& target, juce::Point<float> position)
+{
+    sendMouse (target, position, leftButton, nextEventTime());
+}
+
 void click (juce::Component& target, juce::Point<float> position)
 {
     moveMouse (target, position);
@@ -136,4 +143,42 @@ void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> 
 bool pressKey (juce::Component& anyComponentInWindow, const juce::KeyPress& key)
 {
     return peerOf (anyComponentInWindow).handleKeyPress (key);
+}
+
+void holdModifierKeys (juce::Component& anyComponentInWindow, juce::ModifierKeys keys)
+{
+    auto& peer = peerOf (anyComponentInWindow);
+    const auto keyboardFlags = keys.getRawFlags() & juce::ModifierKeys::allKeyboardModifiers;
+
+    setModifierKeysOnServer (juce::ModifierKeys (keyboardFlags));
+    wakeEventQueueOf (peer);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3);
+
+    // JUCE hears key events only while its window has the keyboard focus; otherwise it learns
+    // of the keys here, as its key handling would have told it.
+    const auto held = juce::ModifierKeys::currentModifiers.withOnlyMouseButtons().withFlags (keyboardFlags);
+
+    if (juce::ModifierKeys::currentModifiers != held)
+    {
+        juce::ModifierKeys::currentModifiers = held;
+        peer.handleModifierKeysChange();
+    }
+}
+
+ScopedHeldModifierKeys::ScopedHeldModifierKeys (juce::Component& anyComponentInWindow, juce::ModifierKeys keys)
+    : component (&anyComponentInWindow)
+{
+    holdModifierKeys (anyComponentInWindow, keys);
+}
+
+ScopedHeldModifierKeys::~ScopedHeldModifierKeys()
+{
+    if (component != nullptr && component->isShowing())
+    {
+        holdModifierKeys (*component, {});
+        return;
+    }
+
+    setModifierKeysOnServer ({});
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withOnlyMouseButtons();
 }

@@ -37,9 +37,34 @@ void click (juce::Component& target, juce::Point<float> position);
 /// Two clicks at `position` within the double-click interval.
 void doubleClick (juce::Component& target, juce::Point<float> position);
 
+/// The pointer moves to `position` with the left button held (after `pressMouse`): one drag
+/// event, for drags that change something between their moves.
+void moveMouseWithButtonDown (juce::Component& target, juce::Point<float> position);
+
 /// Presses at `from`, moves to `to` in `steps` equal steps with the button held, releases.
 void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps = 8);
 
 /// Delivers a key press to the window that shows `anyComponentInWindow`; JUCE hands it to the
 /// component with the keyboard focus and up its parents. Returns whether one of them used it.
 bool pressKey (juce::Component& anyComponentInWindow, const juce::KeyPress& key);
+
+/// Holds the keyboard modifiers (Shift, Ctrl, Alt) of `keys` down, and lets the others go, as a
+/// user's fingers would: on the X server (so the pointer events it echoes carry them too) and
+/// in JUCE, which then tells the component under the pointer, or else the focused one
+/// (`modifierKeysChanged`). Every mouse event sent from then on carries them.
+void holdModifierKeys (juce::Component& anyComponentInWindow, juce::ModifierKeys keys);
+
+/// Holds modifier keys for its lifetime (see holdModifierKeys) and lets them all go at the end,
+/// also when a test fails on the way.
+class ScopedHeldModifierKeys
+{
+public:
+    ScopedHeldModifierKeys (juce::Component& anyComponentInWindow, juce::ModifierKeys keys);
+    ~ScopedHeldModifierKeys();
+
+    ScopedHeldModifierKeys (const ScopedHeldModifierKeys&) = delete;
+    ScopedHeldModifierKeys& operator= (const ScopedHeldModifierKeys&) = delete;
+
+private:
+    juce::Component::SafePointer<juce::Component> component;
+};

@@ -1,0 +1,444 @@
+#include "EnvelopeRenderer.h"
+
+#include "Palette.h"
+#include "Processor.h"
+#include "SpectrumAnalyser.h"
+
+#include "Algorithms/VectorOperations.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace
+{
+
+constexpr float silenceDecibels = -100.0f;
+constexpr juce::uint8 differenceAreaAlpha = 0x33;
+
+/// Pixels closer than this to the previous point of a curve are skipped: the 4097 values crowd
+/// together at high frequencies on the logarithmic axis, and one segment per pixel column is
+/// all that shows.
+constexpr float pointSpacingPixels = 1.0f;
+
+void holdOneFrame (halvex::Vector<float>& spectrum)
+{
+    if (spectrum.owns && spectrum.size == SpectrumAnalyser::frameSize)
+        return;
+
+    spectrum.resize (SpectrumAnalyser::frameSize);
+    halvex::clear (spectrum);
+}
+
+/// The spectrum at the fractional index `position`, linear between neighbours; an index at or
+/// beyond the end reads 0.
+float valueAt (halvex::VectorView<const float> spectrum, float position) noexcept
+{
+    const auto index = static_cast<std::size_t> (std::max (0.0f, std::floor (position)));
+    const auto fraction = position - static_cast<float> (index);
+    const auto at = [&spectrum] (std::size_t i) { return i < spectrum.size ? spectrum.data[i] : 0.0f; };
+    return at (index) + fraction * (at (index + 1) - at (index));
+}
+
+} // namespace
+
+//==============================================================================
+class EnvelopeRenderer::ProcessorFrames final : public FrameSource
+{
+public:
+    explicit ProcessorFrames (Processor& processorToRead) : processor (processorToRead) {}
+
+    bool popInputFrame (halvex::Vector<float>& frame) override { return processor.inputAnalyser.pop (frame); }
+    bool popOutputFrame (halvex::Vector<float>& frame) override { return processor.outputAnalyser.pop (frame); }
+    double getSampleRate() override { return processor.inputAnalyser.getSampleRate(); }
+
+private:
+    Processor& processor;
+};
+
+/// A monotonic millisecond count, so that a clock set back never stretches a pause; the pause
+/// ends at once when the renderer stops, so closing the window does not wait for it.
+class EnvelopeRenderer::SteadyClock final : public Clock
+{
+public:
+    explicit SteadyClock (juce::WaitableEvent& stopSignalToWaitOn) : stopSignal (stopSignalToWaitOn) {}
+
+    std::int64_t nowMs() override
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
+    }
+
+    void pause (int milliseconds) override { stopSignal.wait (milliseconds); }
+
+private:
+    juce::WaitableEvent& stopSignal;
+};
+
+//==============================================================================
+EnvelopeRenderer::EnvelopeRenderer (Processor& processor, ImageCallback imageCallbackToUse)
+    : ownFrames (std::make_unique<ProcessorFrames> (processor)),
+      ownClock (std::make_unique<SteadyClock> (stopSignal)),
+      frames (*ownFrames),
+      clock (*ownClock),
+      imageCallback (std::move (imageCallbackToUse))
+{
+    startJob();
+}
+
+EnvelopeRenderer::EnvelopeRenderer (FrameSource& framesToRender, Clock& clockToUse, ImageCallback imageCallbackToUse)
+    : frames (framesToRender),
+      clock (clockToUse),
+      imageCallback (std::move (imageCallbackToUse))
+{
+}
+
+EnvelopeRenderer::~EnvelopeRenderer()
+{
+    stopJob();
+}
+
+void EnvelopeRenderer::startJob()
+{
+    jassert (! jobStarted);
+    jobStarted = true;
+    threadPool.addJob (std::function<juce::ThreadPoolJob::JobStatus()> ([this] { return renderPass(); }));
+}
+
+void EnvelopeRenderer::stopJob()
+{
+    stopSignal.signal();
+
+    // A pass cannot be cut short while it draws; each wait is bounded, and the job ends with the
+    // pass it is in.
+    while (! threadPool.removeAllJobs (true, 100))
+        juce::Thread::sleep (100);
+}
+
+void EnvelopeRenderer::setGeometry (const ViewGeometry& newGeometry)
+{
+    const juce::ScopedLock sl (lock);
+    geometry = newGeometry;
+}
+
+ViewGeometry EnvelopeRenderer::getGeometry() const
+{
+    const juce::ScopedLock sl (lock);
+    return geometry;
+}
+
+void EnvelopeRenderer::setLayerSettings (Layer layer, LayerSettings settings)
+{
+    const juce::ScopedLock sl (lock);
+    layerSettings (layer) = settings;
+}
+
+EnvelopeRenderer::LayerSettings EnvelopeRenderer::getLayerSettings (Layer layer) const
+{
+    const juce::ScopedLock sl (lock);
+    return const_cast<EnvelopeRenderer*> (this)->layerSettings (layer);
+}
+
+EnvelopeRenderer::LayerSettings& EnvelopeRenderer::layerSettings (Layer layer) noexcept
+{
+    switch (layer)
+    {
+        case Layer::input:
+            return inputLayer;
+        case Layer::output:
+            return outputLayer;
+        case Layer::difference:
+            break;
+    }
+
+    return differenceLayer;
+}
+
+//==============================================================================
+juce::ThreadPoolJob::JobStatus EnvelopeRenderer::renderPass()
+{
+    const auto passStart = clock.nowMs();
+
+    // One consistent geometry for the whole pass: the view may be resized meanwhile, and an
+    // image sized by one geometry must not be drawn with another.
+    {
+        const juce::ScopedLock sl (lock);
+        passGeometry = geometry;
+    }
+
+    passSampleRate = frames.getSampleRate();
+    passSplitFrequency = splitFrequency.load (std::memory_order_relaxed);
+
+    holdOneFrame (inputSpectrum);
+    holdOneFrame (outputSpectrum);
+    inputLevel = frames.popInputFrame (inputSpectrum) ? halvex::peakMagnitude (inputSpectrum) : inputLevel * levelDecayPerPass;
+    outputLevel = frames.popOutputFrame (outputSpectrum) ? halvex::peakMagnitude (outputSpectrum) : outputLevel * levelDecayPerPass;
+
+    if (passGeometry.pixelWidth > 0 && passGeometry.pixelHeight > 0)
+    {
+        if (! image.isValid() || image.getWidth() != passGeometry.pixelWidth || image.getHeight() != passGeometry.pixelHeight)
+            image = juce::Image (juce::Image::ARGB, passGeometry.pixelWidth, passGeometry.pixelHeight, true);
+
+        const auto isVisible = [this] (float level) {
+            const auto decibels = levelToDecibels (level);
+            return passGeometry.minDecibels <= decibels && decibels < passGeometry.maxDecibels;
+        };
+
+        const bool inputVisible = isVisible (inputLevel);
+        const bool outputVisible = isVisible (outputLevel);
+        const bool anyVisible = inputVisible || outputVisible;
+
+        // Once the picture has faded out and nothing is visible, no image is delivered.
+        if (imageHasContent || anyVisible)
+        {
+            const bool stillShowing = imageHasContent && fadeImage (image);
+
+            {
+                const juce::ScopedLock sl (lock);
+
+                if (imageHasContent)
+                    drawLayers (image, DrawMode::trail, inputVisible, outputVisible, anyVisible);
+
+                auto delivered = image.createCopy();
+
+                if (anyVisible)
+                    drawLayers (delivered, DrawMode::overlay, inputVisible, outputVisible, anyVisible);
+
+                imageCallback (std::move (delivered));
+            }
+
+            imageHasContent = stillShowing || anyVisible;
+        }
+    }
+
+    const auto elapsed = std::max<std::int64_t> (0, clock.nowMs() - passStart);
+
+    if (elapsed < passMilliseconds)
+        clock.pause (static_cast<int> (passMilliseconds - elapsed));
+
+    return juce::ThreadPoolJob::jobNeedsRunningAgain;
+}
+
+void EnvelopeRenderer::drawLayers (juce::Image& target, DrawMode mode, bool inputVisible, bool outputVisible, bool anyVisible) const
+{
+    if (inputLayer.mode == mode && inputVisible)
+        renderInputOrOutput (inputSpectrum, target, inputLayer.regions, Palette::envelopeInputColour, Palette::envelopeInputColour);
+
+    if (outputLayer.mode == mode && outputVisible)
+        renderInputOrOutput (outputSpectrum, target, outputLayer.regions, Palette::envelopeLowBandColour, Palette::envelopeHighBandColour);
+
+    if (differenceLayer.mode == mode && anyVisible)
+        renderDifferenceArea (target, differenceLayer.regions);
+}
+
+//==============================================================================
+float EnvelopeRenderer::fadeFactor (juce::uint8 alpha) noexcept
+{
+    return 0.9f + (0.6f - 0.9f) * static_cast<float> (alpha) / 255.0f;
+}
+
+bool EnvelopeRenderer::fadeImage (juce::Image& imageToFade)
+{
+    const juce::Image::BitmapData pixels (imageToFade, juce::Image::BitmapData::readWrite);
+    bool anyLeft = false;
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        auto* line = pixels.getLinePointer (y);
+
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (line + x * pixels.pixelStride);
+            const auto alpha = pixel->getAlpha();
+
+            if (alpha == 0)
+                continue;
+
+            pixel->multiplyAlpha (fadeFactor (alpha));
+            anyLeft = anyLeft || pixel->getAlpha() > 0;
+        }
+    }
+
+    return anyLeft;
+}
+
+float EnvelopeRenderer::levelToDecibels (float level) noexcept
+{
+    if (! (level > 0.0f))
+        return silenceDecibels;
+
+    return std::max (silenceDecibels, 20.0f * std::log10 (level));
+}
+
+//==============================================================================
+float EnvelopeRenderer::binForFrequency (float hz, std::size_t numValues) const noexcept
+{
+    const auto sampleRate = static_cast<float> (passSampleRate);
+    return std::clamp (hz, 0.0f, sampleRate) / sampleRate * static_cast<float> (numValues - 1);
+}
+
+float EnvelopeRenderer::splitValue() const noexcept
+{
+    const auto sampleRate = static_cast<float> (passSampleRate);
+    const auto proportion = std::clamp (std::clamp (passSplitFrequency, 0.0f, sampleRate) / sampleRate, 0.0f, 1.0f);
+    return valueAt (inputSpectrum, proportion * static_cast<float> (inputSpectrum.size - 1));
+}
+
+void EnvelopeRenderer::traceSpectrum (halvex::VectorView<const float> spectrum, juce::Rectangle<float> area, const PlotStep& plot,
+                                      std::optional<float> startValue, std::optional<float> endValue, Direction direction,
+                                      float fromHz, float toHz) const
+{
+    const auto numValues = spectrum.size;
+
+    if (numValues < 3)
+        return;
+
+    const auto leftHz = passGeometry.xToFrequency (area.getX());
+    const auto rightHz = passGeometry.xToFrequency (area.getRight());
+    const auto startHz = std::max (fromHz, leftHz);
+    const auto endHz = std::max (startHz, std::min (toHz, std::max (leftHz, rightHz)));
+    const auto firstBin = binForFrequency (startHz, numValues);
+    const auto lastBin = binForFrequency (endHz, numValues);
+
+    const auto hzPerBin = static_cast<float> (passSampleRate) / static_cast<float> (numValues - 1);
+    const auto xAt = [&] (float bin) { return passGeometry.frequencyToX (bin * hzPerBin); };
+
+    if (xAt (firstBin) > area.getRight() || xAt (lastBin) < area.getX())
+        return;
+
+    std::optional<TracePoint> previous;
+
+    const auto plotPoint = [&] (float bin, std::optional<float> value, bool isLastPoint = false) {
+        const TracePoint point { xAt (bin), passGeometry.decibelsToY (levelToDecibels (value.value_or (valueAt (spectrum, bin)))) };
+
+        // The last point is always drawn, however close it lies to the previous one: a band
+        // ends exactly at the split, where its neighbour begins or where it is closed on the
+        // input curve, and no gap opens between the two colours.
+        if (previous.has_value() && ! isLastPoint && std::abs (point.x - previous->x) <= pointSpacingPixels)
+            return;
+
+        plot (point, previous);
+        previous = point;
+    };
+
+    const auto firstWholeBin = static_cast<long> (std::floor (firstBin)) + 1;
+    const auto lastWholeBin = static_cast<long> (std::ceil (lastBin)) - 1;
+
+    if (direction == Direction::forward)
+    {
+        plotPoint (firstBin, startValue);
+
+        for (auto bin = firstWholeBin; bin <= lastWholeBin; ++bin)
+            plotPoint (static_cast<float> (bin), std::nullopt);
+
+        plotPoint (lastBin, endValue, true);
+    }
+    else
+    {
+        plotPoint (lastBin, endValue);
+
+        for (auto bin = lastWholeBin; bin >= firstWholeBin; --bin)
+            plotPoint (static_cast<float> (bin), std::nullopt);
+
+        plotPoint (firstBin, startValue, true);
+    }
+}
+
+void EnvelopeRenderer::clipAboveTheScale (juce::Graphics& g, const juce::Image& target) const
+{
+    // Bins quieter than the bottom of the level range would fall onto the scale labels under
+    // the plot area; the curves run into the side margins, but never over the labels.
+    const auto plotBottom = juce::roundToInt (passGeometry.height * passGeometry.bottomProportion);
+    g.reduceClipRegion (target.getBounds().withBottom (plotBottom));
+}
+
+EnvelopeRenderer::Bands EnvelopeRenderer::bandsIn (const juce::Image& target, EnvelopeRegionFlags regions) const
+{
+    // The low band runs from the image's left edge up to the split, the high band from the
+    // split to its right edge; a split outside the image leaves one of them empty.
+    Bands bands;
+    bands.area = target.getBounds().toFloat();
+    bands.below = contains (regions, EnvelopeRegionFlags::belowSplit);
+    bands.above = contains (regions, EnvelopeRegionFlags::aboveSplit);
+    bands.belowFromHz = passGeometry.xToFrequency (bands.area.getX());
+    bands.belowToHz = std::max (bands.belowFromHz, passSplitFrequency);
+    bands.aboveFromHz = passSplitFrequency;
+    bands.aboveToHz = std::max (passSplitFrequency, passGeometry.xToFrequency (bands.area.getRight()));
+    return bands;
+}
+
+void EnvelopeRenderer::renderInputOrOutput (halvex::VectorView<const float> spectrum, juce::Image& target, EnvelopeRegionFlags regions,
+                                            juce::Colour belowSplitColour, juce::Colour aboveSplitColour) const
+{
+    if (! (passSampleRate > 0.0))
+        return;
+
+    juce::Graphics g (target);
+    clipAboveTheScale (g, target);
+    const auto bands = bandsIn (target, regions);
+
+    const PlotStep line = [&g] (TracePoint point, std::optional<TracePoint> previous) {
+        if (previous.has_value())
+            g.drawLine (juce::Line<float> (previous->x, previous->y, point.x, point.y));
+    };
+
+    // A band drawn without its neighbour is closed on the input curve at the split, where the
+    // neighbour would have taken over.
+    g.setColour (belowSplitColour);
+
+    if (bands.below)
+        traceSpectrum (spectrum, bands.area, line, std::nullopt, bands.above ? std::nullopt : std::optional (splitValue()),
+                       Direction::forward, bands.belowFromHz, bands.belowToHz);
+
+    g.setColour (aboveSplitColour);
+
+    if (bands.above)
+        traceSpectrum (spectrum, bands.area, line, bands.below ? std::nullopt : std::optional (splitValue()), std::nullopt,
+                       Direction::forward, bands.aboveFromHz, bands.aboveToHz);
+}
+
+void EnvelopeRenderer::renderDifferenceArea (juce::Image& target, EnvelopeRegionFlags regions) const
+{
+    if (! (passSampleRate > 0.0))
+        return;
+
+    juce::Graphics g (target);
+    clipAboveTheScale (g, target);
+    const auto bands = bandsIn (target, regions);
+
+    if (bands.below)
+        fillBandDifference (g, Palette::envelopeLowBandColour.withAlpha (differenceAreaAlpha), bands.belowFromHz, bands.belowToHz, false,
+                            ! bands.above, bands.area);
+
+    if (bands.above)
+        fillBandDifference (g, Palette::envelopeHighBandColour.withAlpha (differenceAreaAlpha), bands.aboveFromHz, bands.aboveToHz,
+                            ! bands.below, false, bands.area);
+}
+
+void EnvelopeRenderer::fillBandDifference (juce::Graphics& g, juce::Colour colour, float fromHz, float toHz, bool startAtSplit,
+                                           bool endAtSplit, juce::Rectangle<float> area) const
+{
+    const auto atSplit = splitValue();
+    const auto startValue = startAtSplit ? std::optional (atSplit) : std::nullopt;
+    const auto endValue = endAtSplit ? std::optional (atSplit) : std::nullopt;
+
+    // Along the input curve and back along the output curve: the area between them.
+    juce::Path between;
+    bool started = false;
+
+    const PlotStep addPoint = [&between, &started] (TracePoint point, std::optional<TracePoint>) {
+        if (started)
+            between.lineTo (point.x, point.y);
+        else
+            between.startNewSubPath (point.x, point.y);
+
+        started = true;
+    };
+
+    traceSpectrum (inputSpectrum, area, addPoint, startValue, endValue, Direction::forward, fromHz, toHz);
+    traceSpectrum (outputSpectrum, area, addPoint, startValue, endValue, Direction::backward, fromHz, toHz);
+
+    between.closeSubPath();
+    g.setColour (colour);
+    g.fillPath (between);
+}
