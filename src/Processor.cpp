@@ -281,6 +281,25 @@ void Processor::prepareEverything (double sampleRate, int maximumBlockSize)
     samplesToMute = static_cast<std::uint64_t> (getLatencySamples());
 }
 
+void Processor::reset()
+{
+    if (preparedBlockSize <= 0)
+        return;
+
+    shifter->reset();
+
+    // The carrier channels keep their last block while the carrier is off, and the engine reads
+    // them into its history: they hold silence again, as after a preparation.
+    halvex::clear (engineInput.storage);
+    halvex::clear (engineOutput.storage);
+
+    std::fill (sidechainEnvelopes.begin(), sidechainEnvelopes.end(), 0.0f);
+    std::fill (sidechainPeaks.begin(), sidechainPeaks.end(), 0.0f);
+    sidechainLevel.store (0.0f, std::memory_order_relaxed);
+
+    samplesToMute = static_cast<std::uint64_t> (getLatencySamples());
+}
+
 void Processor::releaseResources()
 {
     preparedSampleRate = 0.0;

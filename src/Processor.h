@@ -90,6 +90,13 @@ public:
     /// until the next preparation.
     void releaseResources() override;
 
+    /// [preparing thread, never while processBlock runs] Forgets every earlier block, as hosts
+    /// expect when their transport stops or jumps: the engine's framing and overlap, the carrier
+    /// history and the sidechain level follower restart from silence, and the first latency-many
+    /// output samples are silent again. The latency and the settings stay; allocates nothing.
+    /// The analysers keep their history (the display decays on its own).
+    void reset() override;
+
     /// [audio thread] Processes the main bus in place (see the class comment). The MIDI buffer is
     /// neither read nor changed. Never throws.
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;

@@ -76,8 +76,28 @@ void SpectralShifter::prepare (std::uint64_t maximumBlockSize, double sampleRate
 
     pushWrapper.prepare (maximumBlockSize);
 
+    startUpHopsToSilence = numStartUpHops();
+}
+
+void SpectralShifter::reset() noexcept
+{
+    hopping.reset();
+    overlapAdd.reset();
+    pushWrapper.reset();
+
+    // Nothing reads a spectrum before the hop that writes it, but the full-work path resynthesises
+    // the side channels, which must hold what prepare() left there.
+    clearSpectra (inputSpectrum);
+    clearSpectra (outputSpectrum);
+
+    startUpHopsToSilence = numStartUpHops();
+}
+
+std::size_t SpectralShifter::numStartUpHops() const noexcept
+{
     // Every hop of the first frame but its last is normalised by a partial window sum.
-    startUpHopsToSilence = frameSize / hopSize - 1;
+    const std::size_t hopSize = hopping.getHopSize();
+    return hopSize == 0 ? 0 : hopping.getBlockSize() / hopSize - 1;
 }
 
 void SpectralShifter::process (halvex::AudioBlockView<float const> input, halvex::AudioBlockView<float> output)

@@ -93,6 +93,11 @@ public:
     /// not depend on the lengths of the blocks processed. 0 before the first prepare().
     [[nodiscard]] std::uint64_t getLatencySamples() const;
 
+    /// Restarts from silence as prepare() does, keeping the sizes, the latency and the settings:
+    /// no history of earlier blocks reaches later output, and the first N output samples are
+    /// exactly zero again. Allocates nothing; does nothing before prepare() or after release().
+    void reset() noexcept;
+
     /// Frees the working storage; prepare again before processing. The windows, the core and the
     /// Parameters record stay.
     void release();
@@ -123,6 +128,8 @@ private:
     [[nodiscard]] std::size_t wrappedNumChannels() const noexcept { return numChannels; }
     [[nodiscard]] std::uint64_t wrappedLatency() const noexcept;
     void processHop (halvex::AudioBlockView<float const> inputHop, halvex::AudioBlockView<float> outputHop);
+
+    [[nodiscard]] std::size_t numStartUpHops() const noexcept;
 
     SpectralShiftCore core;
     Fft fft;

@@ -895,7 +895,7 @@ TEST (SpectralShifter, ASplitKeptFromALargerFrameStaysInsideTheNewOne)
     expectBitIdentical (actual, expected, SpectralShifter::numMainChannels);
 }
 
-TEST (SpectralShifter, PreparingAgainRestartsFromTheSameState)
+TEST (SpectralShifter, PreparingAgainOrResettingRestartsFromTheSameState)
 {
     const auto input = voiceWithCarrier (10000);
     const auto other = voiceWithCarrier (7000, 0.1f, 96000.0);
@@ -938,6 +938,28 @@ TEST (SpectralShifter, PreparingAgainRestartsFromTheSameState)
         shifter.release();
         shifter.prepare (maximumBlockSize, sampleRate);
         expectBitIdentical (process (shifter, input, { maximumBlockSize }, settings), expected);
+    }
+
+    {
+        SCOPED_TRACE ("used, stopped in the middle of a hop, then reset");
+        SpectralShifter shifter;
+        shifter.reset(); // before any preparation: nothing to restart
+        shifter.prepare (maximumBlockSize, sampleRate);
+        process (shifter, samplesOf (input, 0, 5000 + 77), { 100 }, settings);
+
+        std::size_t allocations = 0;
+        {
+            const ScopedAllocationCounter counter;
+            shifter.reset();
+            allocations = counter.count();
+        }
+
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_EQ (shifter.getLatencySamples(), frameSize);
+        expectBitIdentical (process (shifter, input, { maximumBlockSize }, settings), expected);
+
+        shifter.release();
+        shifter.reset(); // released: nothing to restart either
     }
 }
 

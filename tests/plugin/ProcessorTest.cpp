@@ -21,6 +21,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -442,6 +443,55 @@ INSTANTIATE_TEST_SUITE_P (SampleRates,
                                              LatencyCase { 176400.0, 4096 },
                                              LatencyCase { 192000.0, 4096 }),
                           [] (const ::testing::TestParamInfo<LatencyCase>& parameterInfo) { return std::to_string (static_cast<int> (parameterInfo.param.sampleRate)); });
+
+//==============================================================================
+TEST_F (ProcessorTest, ResetForgetsEveryEarlierBlockLikeAFreshPreparation)
+{
+    // What a host does on a transport stop or jump: audio, reset, then other audio. Nothing of the
+    // first part may come back, and the rest must sound as from a freshly prepared instance.
+    setPlain (*processor->highBandShift, 5.0f);
+    const auto earlier = stereoVoice (14000);
+    const auto later = stereoVoice (9000);
+    const std::size_t silentSamples = 3000;
+    Channels laterAfterSilence (2);
+
+    for (std::size_t channel = 0; channel < 2; ++channel)
+    {
+        laterAfterSilence[channel].assign (silentSamples, 0.0f);
+        laterAfterSilence[channel].insert (laterAfterSilence[channel].end(), later[channel].begin(), later[channel].end());
+    }
+
+    processor->prepareToPlay (defaultRate, defaultBlockSize);
+    render (*processor, earlier, Channels { earlier[1] }, 300);
+    ASSERT_GT (processor->sidechainLevel.load(), 0.1f);
+
+    std::size_t allocations = 0;
+    {
+        const ScopedAllocationCounter counter;
+        processor->reset();
+        allocations = counter.count();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (processor->getLatencySamples(), static_cast<int> (latencyAt48k));
+
+    const auto afterReset = render (*processor, laterAfterSilence, Channels { std::vector<float> (laterAfterSilence[0].size(), 0.0f) }, 100);
+    EXPECT_EQ (processor->sidechainLevel.load(), 0.0f) << "the level meter forgot the old sidechain";
+
+    Processor fresh;
+    setPlain (*fresh.highBandShift, 5.0f);
+    fresh.prepareToPlay (defaultRate, defaultBlockSize);
+    const auto expected = render (fresh, laterAfterSilence, 100);
+
+    for (std::size_t channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (channel));
+        // The muted start-up, then frames that hold nothing but the silence.
+        EXPECT_EQ (peakFrom ({ afterReset[channel].begin(), afterReset[channel].begin() + silentSamples }, 0), 0.0f)
+            << "silence after a reset stays silent";
+        EXPECT_EQ (afterReset[channel], expected[channel]);
+    }
+}
 
 //==============================================================================
 namespace
