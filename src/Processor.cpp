@@ -48,12 +48,7 @@ halvex::AudioBlockView<float> channelRange (const halvex::AudioBlock<float>& blo
 void replaceNonFiniteSamples (halvex::AudioBlockView<float> block) noexcept
 {
     for (std::size_t channel = 0; channel < block.getNumChannels(); ++channel)
-    {
-        const auto samples = block.getChannel (channel);
-
-        for (std::size_t i = 0; i < samples.size; ++i)
-            samples.data[i] = std::isfinite (samples.data[i]) ? samples.data[i] : 0.0f;
-    }
+        halvex::replaceNonFinite (block.getChannel (channel));
 }
 
 } // namespace

@@ -51,6 +51,10 @@ struct StateIds
 /// Below 11025 Hz the processor prepares nothing and outputs silence, and the state property
 /// "sampleRateTooLow" becomes true on the message thread (the editor then shows a warning).
 ///
+/// Every sample the processor hands back is finite, whatever the input: samples that are not
+/// numbers become silence before the engine, and the engine turns what its arithmetic cannot hold
+/// into silence, forgotten two frames later.
+///
 /// Failures never reach the host: a preparation that throws leaves the processor loaded and
 /// silent until the next successful preparation; a block whose processing throws comes back
 /// silent; a block longer than the prepared maximum is processed in pieces of at most that size;

@@ -140,6 +140,13 @@ void SpectralShifter::processHop (halvex::AudioBlockView<float const> inputHop, 
     fft.inverse (channelRange (outputSpectrum, 0, numResynthesisedChannels), resynthesisedFrame);
     overlapAdd.process (resynthesisedFrame, channelRange (outputHop, 0, numResynthesisedChannels));
 
+    // Input the arithmetic cannot hold (samples that are not numbers, or so large that the
+    // transforms overflow) turns whole frames into values that are not numbers. They leave as
+    // silence instead of reaching the host; the damage is gone from the overlap-add one frame
+    // after it has left the analysis frame.
+    for (std::size_t channel = 0; channel < numResynthesisedChannels; ++channel)
+        halvex::replaceNonFinite (outputHop.getChannel (channel));
+
     // What the overlap-add of zero frames would give.
     for (std::size_t channel = numResynthesisedChannels; channel < outputHop.getNumChannels(); ++channel)
         halvex::clear (outputHop.getChannel (channel));

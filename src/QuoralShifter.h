@@ -34,6 +34,9 @@
 /// are exactly zero (the engine starts from a zero history, and the hops that a partial window
 /// sum would normalise are silenced), then output is the processed input N samples late; with
 /// `wet` 0 it is the input itself, N samples late (to float rounding).
+/// Output is always finite: where the input holds samples that are not numbers, or samples so
+/// large that the transforms overflow, the frames that hold them come out as silence, and the
+/// output is as if they had never been there from two frames and a hop after the last of them.
 /// Ownership: owns every buffer, the transform and the core; neither copyable nor movable (the
 /// framing refers back to the engine). The owner holds it by pointer.
 /// Threads: one thread at a time; prepare(), process() and release() must not overlap, and the

@@ -683,6 +683,77 @@ TEST_P (SpectralShifterFlavours, SwitchedOffBandsPassUnprocessedAndBandGainsScal
     }
 }
 
+// Inputs the arithmetic cannot hold: samples that are not numbers or infinite, finite samples so
+// large that their spectrum's magnitudes overflow, and larger ones whose transform overflows.
+struct DamageCase
+{
+    const char* name;
+    std::size_t channel;
+    std::size_t length;
+    float (*sample) (std::size_t index);
+};
+
+const DamageCase damageCases[] {
+    { "not a number in main", 0, 40, [] (std::size_t) { return std::numeric_limits<float>::quiet_NaN(); } },
+    { "infinities in main", 1, 40, [] (std::size_t i) { return (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity(); } },
+    { "huge burst in main", 0, 40, [] (std::size_t i) { return i % 3 == 0 ? -1e25f : 2e25f; } },
+    { "overflowing burst in main", 1, 40, [] (std::size_t i) { return i % 3 == 0 ? -3e37f : 2e37f; } },
+    { "the largest float once in main", 0, 1, [] (std::size_t) { return std::numeric_limits<float>::max(); } },
+    { "two frames of noise peaking at 1e18 in main", 1, 2048, [] (std::size_t i) { return 1e18f * std::sin (1.7f * static_cast<float> (i * i)); } },
+    { "not a number in the carrier", 2, 40, [] (std::size_t) { return std::numeric_limits<float>::quiet_NaN(); } },
+    { "infinity in the carrier", 3, 40, [] (std::size_t) { return std::numeric_limits<float>::infinity(); } },
+};
+
+TEST_P (SpectralShifterFlavours, DamagedInputNeverGivesNonFiniteOutputAndIsForgottenWithinTwoFrames)
+{
+    constexpr std::size_t numSamples = 24000;
+    constexpr std::size_t damageStarts[] { 2000, 15000 };
+    constexpr std::size_t hopSize = frameSize / 4;
+
+    const auto clean = voiceWithCarrier (numSamples);
+
+    for (const bool carrierEnabled : { false, true })
+    {
+        const auto settings = [carrierEnabled] (SpectralShifter::Parameters& p, std::size_t)
+        {
+            p.lowShift = 3.0f;
+            p.highShift = -4.0f;
+            p.carrierEnabled = carrierEnabled;
+        };
+
+        SpectralShifter reference;
+        reference.prepare (maximumBlockSize, sampleRate);
+        const auto expected = process (reference, clean, { maximumBlockSize }, settings);
+
+        for (const auto& damage : damageCases)
+        {
+            SCOPED_TRACE (::testing::Message() << damage.name << (carrierEnabled ? ", carrier on" : ", carrier off"));
+            auto input = clean;
+
+            for (const auto start : damageStarts)
+                for (std::size_t i = 0; i < damage.length; ++i)
+                    input[damage.channel][start + i] = damage.sample (i);
+
+            SpectralShifter shifter;
+            shifter.prepare (maximumBlockSize, sampleRate);
+            const auto output = process (shifter, input, { maximumBlockSize }, settings);
+
+            for (std::size_t channel = 0; channel < SpectralShifter::numMainChannels; ++channel)
+            {
+                const auto& samples = output[channel];
+                const auto firstNonFinite = std::find_if (samples.begin(), samples.end(), [] (float sample) { return ! std::isfinite (sample); });
+                EXPECT_EQ (firstNonFinite, samples.end()) << "channel " << channel << ", sample " << (firstNonFinite - samples.begin());
+
+                // The last frame that held a damaged sample leaves the overlap-add one frame after
+                // it left the analysis frame; from then on the output is the clean one again.
+                const std::size_t recovered = damageStarts[1] + damage.length + 2 * frameSize + hopSize;
+                EXPECT_TRUE (bitIdentical (samplesOf (output, recovered, numSamples)[channel], samplesOf (expected, recovered, numSamples)[channel]))
+                    << "channel " << channel << " has not recovered";
+            }
+        }
+    }
+}
+
 TEST_P (SpectralShifterFlavours, SkippingUnreadWorkChangesNoOutputSample)
 {
     const auto input = voiceWithCarrier (24000);

@@ -922,6 +922,84 @@ INSTANTIATE_TEST_SUITE_P (
     caseName);
 
 //==============================================================================
+namespace
+{
+
+struct DamagedInputCase
+{
+    const char* name;
+    std::size_t length;
+    float (*sample) (std::size_t index);
+    void (*settings) (Processor&);
+};
+
+using ProcessorDamagedInputTest = ProcessorCaseTest<DamagedInputCase>;
+
+void bypassed (Processor& processor) { setPlain (*processor.bypass, 1.0f); }
+void allDry (Processor& processor) { setPlain (*processor.dryWet, 0.0f); }
+void shifted (Processor& processor) { setPlain (*processor.lowBandShift, -4.0f); }
+
+float hugeBurst (std::size_t i) { return i % 3 == 0 ? -2e25f : 2e25f; }
+float largestFloat (std::size_t) { return std::numeric_limits<float>::max(); }
+float noiseAt1e18 (std::size_t i) { return 1e18f * std::sin (1.7f * static_cast<float> (i * i)); }
+
+} // namespace
+
+TEST_P (ProcessorDamagedInputTest, NoNonFiniteSampleLeavesAndTheDamageIsForgottenWithinTwoFrames)
+{
+    // Finite samples that the arithmetic cannot hold: neither the soft bypass nor an all-dry mix
+    // may pass what they turn into, since the dry signal runs through the engine too.
+    const auto& damage = GetParam();
+    damage.settings (*processor);
+    processor->prepareToPlay (defaultRate, defaultBlockSize);
+
+    const std::size_t numSamples = 5 * SpectrumAnalyser::historySize;
+    const std::size_t damageStart = 5000;
+    const auto clean = stereoVoice (numSamples);
+    auto damaged = clean;
+
+    for (auto& channel : damaged)
+        for (std::size_t i = 0; i < damage.length; ++i)
+            channel[damageStart + i] = damage.sample (i);
+
+    const auto output = render (*processor, damaged, 500);
+
+    Processor reference;
+    damage.settings (reference);
+    reference.prepareToPlay (defaultRate, defaultBlockSize);
+    const auto expected = render (reference, clean, 500);
+
+    const std::size_t recovered = damageStart + damage.length + 2 * latencyAt48k + latencyAt48k / 4;
+
+    for (std::size_t channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (channel));
+        EXPECT_TRUE (allFinite (output[channel]));
+        EXPECT_TRUE (std::equal (output[channel].begin() + static_cast<std::ptrdiff_t> (recovered), output[channel].end(),
+                                 expected[channel].begin() + static_cast<std::ptrdiff_t> (recovered)))
+            << "the output has not recovered";
+    }
+
+    for (auto* analyser : { &processor->inputAnalyser, &processor->outputAnalyser })
+    {
+        halvex::Vector<float> frame;
+        ASSERT_TRUE (analyser->pop (frame));
+        EXPECT_TRUE (std::all_of (frame.data, frame.data + frame.size, [] (float value) { return std::isfinite (value); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Bursts,
+    ProcessorDamagedInputTest,
+    ::testing::Values (DamagedInputCase { "HugeBurst", 40, hugeBurst, shifted },
+                       DamagedInputCase { "HugeBurstBypassed", 40, hugeBurst, bypassed },
+                       DamagedInputCase { "HugeBurstAllDry", 40, hugeBurst, allDry },
+                       DamagedInputCase { "LargestFloat", 1, largestFloat, shifted },
+                       DamagedInputCase { "LargestFloatBypassed", 1, largestFloat, bypassed },
+                       DamagedInputCase { "NoiseAt1e18AllDry", 2048, noiseAt1e18, allDry }),
+    caseName);
+
+//==============================================================================
 TEST_F (ProcessorTest, CreatePluginFilterInstallsTheTooltipsFirst)
 {
     juce::LocalisedStrings::setCurrentMappings (nullptr);
