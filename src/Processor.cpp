@@ -454,18 +454,22 @@ void Processor::fillEngineParameters (bool isCarrierOn) noexcept
 
     auto& settings = shifter->parameters;
 
+    // The parameters put back a value that is not a number as soon as a host sets one, but this
+    // thread may read it in between: the engine then keeps the last finite setting.
+    const auto finiteOr = [] (float value, float previous) { return std::isfinite (value) ? value : previous; };
+
     // A soloed band plays alone: the other one is silenced rather than passed through, even when
     // it is switched off.
-    settings.lowShift = lowBandShift->get();
+    settings.lowShift = finiteOr (lowBandShift->get(), settings.lowShift);
     settings.lowGain = isHighSoloed ? 0.0f : 1.0f;
     settings.lowBandOff = isHighSoloed ? false : ! lowBandOnOff->get();
-    settings.highShift = highBandShift->get();
+    settings.highShift = finiteOr (highBandShift->get(), settings.highShift);
     settings.highGain = isLowSoloed ? 0.0f : 1.0f;
     settings.highBandOff = isLowSoloed ? false : ! highBandOnOff->get();
-    settings.resolution = resolutionFrequencyRange.convertFrom0to1 (resolutionRange.convertTo0to1 (resolution->get()));
-    settings.splitFrequency = splitFreq->get();
+    settings.resolution = finiteOr (resolutionFrequencyRange.convertFrom0to1 (resolutionRange.convertTo0to1 (resolution->get())), settings.resolution);
+    settings.splitFrequency = finiteOr (splitFreq->get(), settings.splitFrequency);
     // The engine keeps running while bypassed, so the input comes back with the same latency.
-    settings.wet = bypass->get() ? 0.0f : dryWet->getNormalisableRange().convertTo0to1 (dryWet->get());
+    settings.wet = bypass->get() ? 0.0f : finiteOr (dryWet->getNormalisableRange().convertTo0to1 (dryWet->get()), settings.wet);
     settings.carrierEnabled = isCarrierOn;
     settings.gateThreshold = isSideChainGateEnabled.get() ? gateThresholdWithGate : gateThresholdWithoutGate;
 }

@@ -674,6 +674,45 @@ TEST_F (ProcessorTest, ParametersBecomeTheEngineSettingsOfTheNextBlock)
     EXPECT_EQ (settings.wet, 0.0f);
 }
 
+TEST_F (ProcessorTest, NonFiniteValuesFromTheHostNeverReachTheEngineAndReadBackInRange)
+{
+    // Hosts pass NaN and infinities through from broken automation. NaN carries no value and is
+    // ignored; an infinity is as far as the range goes, like any other value beyond it.
+    processor->prepareToPlay (defaultRate, defaultBlockSize);
+    const auto& settings = processor->getLastEngineParameters();
+    const auto input = stereoVoice (256);
+
+    for (auto* parameter : processor->getParameters())
+    {
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (parameter->getName (64) + " set to " + juce::String (bad));
+
+            // What a host's automation does: the value, then the notification.
+            parameter->setValueNotifyingHost (0.4f);
+            const float goodValue = parameter->getValue();
+            parameter->setValueNotifyingHost (bad);
+
+            // The framework rounds a NaN choice to the first choice, the default of both.
+            const bool isChoice = dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr;
+            const float valueForNaN = isChoice ? parameter->getDefaultValue() : goodValue;
+            EXPECT_EQ (parameter->getValue(), std::isnan (bad) ? valueForNaN : (bad > 0.0f ? 1.0f : 0.0f));
+
+            const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ASSERT_NE (ranged, nullptr);
+            EXPECT_TRUE (std::isfinite (processor->parameters.getRawParameterValue (ranged->paramID)->load()));
+
+            const auto output = render (*processor, input, 256);
+            EXPECT_TRUE (allFinite (output[0]) && allFinite (output[1]));
+
+            for (const float setting : { settings.lowShift, settings.highShift, settings.lowGain, settings.highGain, settings.resolution, settings.splitFrequency, settings.wet })
+                EXPECT_TRUE (std::isfinite (setting));
+
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        }
+    }
+}
+
 //==============================================================================
 namespace
 {
