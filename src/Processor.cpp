@@ -3,19 +3,18 @@
 #include "BoundedValueTreeReader.h"
 #include "ProcessorState.h"
 #include "PulseWaveSound.h"
-#include "PulseWaveVoice.h"
 #include "TooltipTable.h"
 
 #include "Algorithms/CopyAudioBlock.h"
 #include "Algorithms/VectorOperations.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
 {
 
-constexpr int numVoices = 16;
 
 // Time constants of the sidechain level follower: after attackSeconds of a constant louder input
 // it has covered 95 % of the step; after releaseSeconds of silence it has fallen to 5 %.
@@ -72,8 +71,8 @@ Processor::Processor()
 {
     synth.addSound (new PulseWaveSound());
 
-    for (int voice = 0; voice < numVoices; ++voice)
-        synth.addVoice (new PulseWaveVoice());
+    for (auto& voice : voices)
+        voice = static_cast<PulseWaveVoice*> (synth.addVoice (new PulseWaveVoice()));
 
     parameters.state.setProperty ("productVersion", productVersionText(), nullptr);
     parameters.state.setProperty (StateIds::chunkVersion, 1, nullptr);
@@ -258,6 +257,9 @@ void Processor::prepareEverything (double sampleRate, int maximumBlockSize)
     setLatencySamples (static_cast<int> (shifter->getLatencySamples()));
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
+    // Once here, so the audio callback reads no clock; the noise still differs from run to run.
+    noiseGenerator.setSeedRandomly();
+
     preparedSampleRate = sampleRate;
     preparedBlockSize = maximumBlockSize;
 
@@ -360,13 +362,22 @@ void Processor::processChunk (juce::AudioBuffer<float>& buffer, std::size_t star
 
     const auto tuning = static_cast<double> (tuningFrequency.get());
 
-    // Every voice is a PulseWaveVoice: the constructor adds no other kind.
-    for (int index = 0; index < synth.getNumVoices(); ++index)
-        static_cast<PulseWaveVoice*> (synth.getVoice (index))->setTuningFrequency (tuning);
+    // Compared as bits, so that a NaN restored from a state reaches the voices once too.
+    if (std::bit_cast<std::uint64_t> (tuning) != std::bit_cast<std::uint64_t> (voiceTuningHz))
+    {
+        for (auto* voice : voices)
+            voice->setTuningFrequency (tuning);
+
+        voiceTuningHz = tuning;
+    }
 
     if (currentCarrier != lastCarrier)
     {
-        synth.allNotesOff (0, false);
+        // What the synthesiser's allNotesOff does for every channel without tail-off, minus its
+        // lock: no other thread plays these voices.
+        for (auto* voice : voices)
+            voice->stopNote (1.0f, false);
+
         lastCarrier = currentCarrier;
     }
 
@@ -436,12 +447,10 @@ void Processor::writeCarrier (int source, halvex::AudioBlockView<float const> si
         return;
     }
 
-    // Seeded from the clock for every block, so the noise never repeats.
-    juce::Random random;
     const auto left = carrier.getChannel (0);
 
     for (std::size_t i = 0; i < left.size; ++i)
-        left.data[i] = random.nextFloat() - 0.5f;
+        left.data[i] = noiseGenerator.nextFloat() - 0.5f;
 
     halvex::copy (carrier.getChannel (1), left);
 }

@@ -7,6 +7,7 @@
 #include "PresetModifiedMarker.h"
 #include "ProcessingSuspension.h"
 #include "PulseWaveSynth.h"
+#include "PulseWaveVoice.h"
 #include "QuoralShifter.h"
 #include "SpectrumAnalyser.h"
 #include "ValueTreeProperty.h"
@@ -16,6 +17,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -65,8 +67,7 @@ struct StateIds
 /// and releaseResources on the host's preparing thread, never while processBlock runs;
 /// processBlock on the host's audio thread. The audio thread reads parameters and the state
 /// caches without locks and writes `sidechainLevel` and the analysers' queues.
-/// Real-time: processBlock allocates nothing and takes no lock of its own (the voice bank's
-/// lock, taken when its voices are tuned, is the only one).
+/// Real-time: processBlock allocates nothing and takes no lock.
 class Processor : public juce::AudioProcessor,
                   public juce::AudioProcessorListener
 {
@@ -171,8 +172,20 @@ private:
     // Dormant: nothing posts to it; kept so that a future MIDI display has its property.
     AsyncChangeUpdater<bool> midiActivityUpdater;
 
-    // Tuned and silenced every block, never rendered.
+    // Tuned and silenced from the audio callback, never rendered.
     PulseWaveSynth synth;
+
+    // The voices that the constructor adds to `synth`, which owns them. The audio callback reaches
+    // them here rather than through the synthesiser, whose every access takes its lock; nothing
+    // else plays, renders or changes them.
+    static constexpr std::size_t numVoices = 16;
+    std::array<PulseWaveVoice*, numVoices> voices {};
+
+    // The tuning last copied into the voices (audio thread only).
+    double voiceTuningHz = 440.0;
+
+    // The noise carrier's generator, seeded afresh at every preparation (audio thread only).
+    juce::Random noiseGenerator;
 
     // The carrier source of the previous block (0 noise, 1 sidechain); empty while it was off.
     std::optional<int> lastCarrier;

@@ -1199,7 +1199,7 @@ using ProcessorAllocationTest = ProcessorCaseTest<AllocationCase>;
 
 } // namespace
 
-TEST_P (ProcessorAllocationTest, ProcessBlockAllocatesNothing)
+TEST_P (ProcessorAllocationTest, ProcessBlockAllocatesNothingAndTakesNoLock)
 {
     const auto& allocationCase = GetParam();
     setPlain (*processor->carrierEnabled, allocationCase.isCarrierOn ? 1.0f : 0.0f);
@@ -1224,21 +1224,28 @@ TEST_P (ProcessorAllocationTest, ProcessBlockAllocatesNothing)
     }
 
     std::size_t allocations = 0;
+    std::size_t locks = 0;
 
     for (int block = 0; block < 10; ++block)
     {
         fill();
 
-        // Switching the carrier on and off silences the voice bank as well.
+        // Switching the carrier on and off silences the voice bank as well, and a new tuning
+        // reaches the voices.
         if (block == 5)
+        {
             setPlain (*processor->carrierEnabled, allocationCase.isCarrierOn ? 0.0f : 1.0f);
+            processor->tuningFrequency.set (450.0f);
+        }
 
         const ScopedAllocationCounter counter;
         processor->processBlock (buffer, midi);
         allocations += counter.count();
+        locks += counter.lockCount();
     }
 
     EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (locks, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P (Configurations,
@@ -1249,3 +1256,33 @@ INSTANTIATE_TEST_SUITE_P (Configurations,
                                              AllocationCase { "LongerThanPrepared", false, 0, 1000 },
                                              AllocationCase { "ShortBlock", true, 0, 17 }),
                           caseName);
+
+TEST (ProcessorRealTimeCounters, SeeTheFrameworksOwnAllocationsAndLocks)
+{
+    // The framework allocates with malloc and locks through its own classes: a test that counts
+    // only operator new and std::mutex would miss both.
+    {
+        std::size_t allocations = 0;
+        {
+            const ScopedAllocationCounter counter;
+            juce::MemoryBlock block;
+            block.setSize (64);
+            allocations = counter.count();
+        }
+        EXPECT_GT (allocations, 0u);
+    }
+
+    if (! ScopedAllocationCounter::countsLocks())
+        GTEST_SKIP() << "lock functions belong to the sanitizer in this build";
+
+    const juce::CriticalSection lock;
+    std::size_t locks = 0;
+    {
+        const ScopedAllocationCounter counter;
+        {
+            const juce::ScopedLock scope (lock);
+        }
+        locks = counter.lockCount();
+    }
+    EXPECT_EQ (locks, 1u);
+}
