@@ -191,6 +191,11 @@ void SpectralShifter::resetEnvelopePassCounts() noexcept
     core.resetPassCounts();
 }
 
+int SpectralShifter::getEnvelopeMaxPasses() const noexcept
+{
+    return core.getEnvelopeEstimation().getMaxPasses();
+}
+
 BlockSize SpectralShifter::wrappedInputBlockSize() const noexcept
 {
     return { hopping.getHopSize(), hopping.getHopSize() };

@@ -113,6 +113,10 @@ public:
     [[nodiscard]] SpectralEnvelopeEstimation::PassCounts getEnvelopePassCounts() const noexcept;
     void resetEnvelopePassCounts() noexcept;
 
+    /// The most passes one estimate may run at the resolution of the last block (see
+    /// SpectralEnvelopeEstimation::getMaxPasses).
+    [[nodiscard]] int getEnvelopeMaxPasses() const noexcept;
+
     /// A reference path for tests: when set, every hop transforms, resynthesises and overlap-adds
     /// all four channels, as if every output channel were read. By default the engine skips work
     /// whose result nothing reads (the carrier's transform while the carrier is off, and the

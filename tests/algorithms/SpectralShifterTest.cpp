@@ -833,6 +833,45 @@ TEST (SpectralShifter, TheLockCountSeesALock)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Cost
+
+TEST (SpectralShifter, VoiceAndMusicNeverReachTheEnvelopesPassCap)
+{
+    // The cap bounds the work that deep synthetic spectra could demand; real material must end
+    // every estimate by the threshold, so that the cap never changes what it sounds like. The
+    // passes grow with the rate's lifter length over the frame and with the resolution.
+    for (const double rate : { 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const auto numSamples = static_cast<std::size_t> (0.5 * rate);
+        const auto voice = testsignals::stereoVoice (rate, numSamples);
+        const auto music = testsignals::musicMix (rate, numSamples);
+        const Channels voiceWithMusicCarrier { voice[0], voice[1], music, music };
+        const Channels musicAlone { music, music, music, music };
+
+        for (const float resolution : { 160.0f, 574.43f, 1200.0f })
+        {
+            for (const auto* input : { &voiceWithMusicCarrier, &musicAlone })
+            {
+                SCOPED_TRACE (::testing::Message() << rate << " Hz, resolution " << resolution << " Hz, "
+                                                   << (input == &musicAlone ? "music" : "voice with a music carrier"));
+                SpectralShifter shifter;
+                shifter.prepare (maximumBlockSize, rate);
+                process (shifter, *input, { maximumBlockSize }, [resolution] (SpectralShifter::Parameters& p, std::size_t)
+                {
+                    p.resolution = resolution;
+                    p.lowShift = 3.0f;
+                    p.carrierEnabled = true;
+                });
+
+                const auto counts = shifter.getEnvelopePassCounts();
+                ASSERT_GT (counts.estimates, 0u);
+                EXPECT_LT (counts.mostPasses, shifter.getEnvelopeMaxPasses());
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Failures and lifecycle
 
 TEST (SpectralShifter, RejectsTwoChannelViewsBeforeAnyStateChanges)
