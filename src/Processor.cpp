@@ -100,6 +100,7 @@ Processor::Processor()
 
 Processor::~Processor()
 {
+    holdWhileDestroying();
     removeListener (this);
 }
 
@@ -224,7 +225,14 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
 
     const bool isTooLow = ! (std::isfinite (sampleRate) && sampleRate >= minimumSampleRate);
     isSampleRateTooLow.store (isTooLow, std::memory_order_release);
-    sampleRateTooLowNotifier.triggerAsyncUpdate();
+
+    // The first preparation always publishes the flag, later ones only a change: every message
+    // posted is one more that may meet an instance being destroyed on a host thread.
+    if (notifiedSampleRateTooLow != isTooLow)
+    {
+        notifiedSampleRateTooLow = isTooLow;
+        sampleRateTooLowNotifier.triggerAsyncUpdate();
+    }
 
     if (isTooLow)
         return;

@@ -2,6 +2,7 @@
 
 #include "AsyncCallback.h"
 #include "AsyncChangeUpdater.h"
+#include "MessageThreadExclusion.h"
 #include "Model.h"
 #include "Parameters.h"
 #include "PresetModifiedMarker.h"
@@ -62,13 +63,16 @@ struct StateIds
 /// silent; a block longer than the prepared maximum is processed in pieces of at most that size;
 /// a block that arrives while nothing is prepared comes back silent.
 ///
-/// Threads: construction, destruction and editor on the message thread; the state calls on any
+/// Threads: construction and destruction on any thread (some hosts use one of their own while the
+/// message thread runs; destruction then holds the message manager's lock, see
+/// MessageThreadExclusion); the editor on the message thread; the state calls on any
 /// thread (they touch the tree on the message thread and wait for it); prepareToPlay
 /// and releaseResources on the host's preparing thread, never while processBlock runs;
 /// processBlock on the host's audio thread. The audio thread reads parameters and the state
 /// caches without locks and writes `sidechainLevel` and the analysers' queues.
 /// Real-time: processBlock allocates nothing and takes no lock.
-class Processor : public juce::AudioProcessor,
+class Processor : private MessageThreadExclusion,
+                  public juce::AudioProcessor,
                   public juce::AudioProcessorListener
 {
 public:
@@ -246,6 +250,10 @@ private:
     // Stored with release order by prepareToPlay, loaded with acquire order by its readers.
     std::atomic<bool> isSampleRateTooLow { false };
     halvex::AsyncCallback sampleRateTooLowNotifier;
+
+    // The flag as last handed to the notifier (preparing thread only); empty before the first
+    // preparation. Unchanged flags post nothing.
+    std::optional<bool> notifiedSampleRateTooLow;
 
     // Keeps overlapping state calls from leaving processing suspended.
     ProcessingSuspension stateSuspension { *this };
