@@ -32,7 +32,9 @@ function(quoral_add_plugin_format_steps shared_code_target)
         endif()
 
         # POST_BUILD commands run in the order they were added, so this runs after JUCE's helper
-        # has written the bundle's description, on every link of the LV2 target.
+        # has written the bundle's description, on every link of the LV2 target; a change of the
+        # script links the target again.
+        set_property(TARGET ${lv2_target} APPEND PROPERTY LINK_DEPENDS "${QUORAL_MARK_LV2_SIDECHAIN_SCRIPT}")
         add_custom_command(TARGET ${lv2_target} POST_BUILD
             COMMAND "${CMAKE_COMMAND}"
                 "-Dbundle=$<TARGET_FILE_DIR:${lv2_target}>"
