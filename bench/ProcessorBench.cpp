@@ -11,7 +11,7 @@
 //
 // Counters: `realtime` is audio seconds processed per wall second.
 
-#include "../tests/plugin/ScopedTemporaryHome.h"
+#include "../tests/support/ScopedTemporaryHome.h"
 #include "../tests/support/TestSignals.h"
 #include "Processor.h"
 
