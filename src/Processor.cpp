@@ -3,6 +3,7 @@
 #include "BoundedValueTreeReader.h"
 #include "ProcessorState.h"
 #include "PulseWaveSound.h"
+#include "StateLoadScope.h"
 #include "TooltipTable.h"
 
 #include "Algorithms/CopyAudioBlock.h"
@@ -223,6 +224,8 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     if (sampleRate != preparedSampleRate || maximumBlockSize != preparedBlockSize)
         releaseResources();
 
+    announceParameterValuesToLv2Host();
+
     const bool isTooLow = ! (std::isfinite (sampleRate) && sampleRate >= minimumSampleRate);
     isSampleRateTooLow.store (isTooLow, std::memory_order_release);
 
@@ -247,6 +250,26 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
         // host prepares again.
         releaseResources();
     }
+}
+
+void Processor::announceParameterValuesToLv2Host()
+{
+    // An LV2 host learns a parameter's value only when the plug-in announces it, which the
+    // framework's wrapper does for each parameter that notifies a change; the description's
+    // defaults are not read for parameters. Until one moves, hosts show every control at 0 (a
+    // dry/wet of 0 %, a split at 0 Hz). The wrapper listens from before the first preparation,
+    // which it makes while the host instantiates the plug-in, so notifying every value once here
+    // reaches the host with the first block. A restored state notifies its own changes.
+    if (wrapperType != wrapperType_LV2 || hasAnnouncedParameterValues)
+        return;
+
+    hasAnnouncedParameterValues = true;
+
+    // Nothing changes: not an edit of the preset that may be loaded.
+    const StateLoadScope notAnEdit (parameters);
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void Processor::prepareEverything (double sampleRate, int maximumBlockSize)

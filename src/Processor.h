@@ -92,7 +92,8 @@ public:
     /// samples (a size of 0 or less counts as `fallbackMaximumBlockSize`), prepares the engine,
     /// reports its latency, prepares the analysers and the sidechain level follower. Below
     /// 11025 Hz (or at a rate that is no finite number) it prepares nothing and the processor
-    /// goes silent. Allocates; never throws (see the class comment).
+    /// goes silent. Under LV2 the first call also announces every parameter's value to the host.
+    /// Allocates; never throws (see the class comment).
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
 
     /// [preparing thread] Frees the work buffers and the engine's storage; blocks are silent
@@ -255,6 +256,9 @@ private:
     // preparation. Unchanged flags post nothing.
     std::optional<bool> notifiedSampleRateTooLow;
 
+    // Whether the parameters' values have been announced to an LV2 host (preparing thread only).
+    bool hasAnnouncedParameterValues = false;
+
     // Keeps overlapping state calls from leaving processing suspended.
     ProcessingSuspension stateSuspension { *this };
 
@@ -263,6 +267,7 @@ private:
 
     //==============================================================================
     void prepareEverything (double sampleRate, int maximumBlockSize);
+    void announceParameterValuesToLv2Host();
     void processChunk (juce::AudioBuffer<float>& buffer, std::size_t startSample, std::size_t numSamples);
     void followSidechainLevel (halvex::AudioBlockView<float const> sidechain) noexcept;
     void writeCarrier (int source, halvex::AudioBlockView<float const> sidechain, std::size_t numSamples);

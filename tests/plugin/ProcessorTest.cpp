@@ -17,6 +17,7 @@
 #include <concepts>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -1053,6 +1054,52 @@ TEST_F (ProcessorTest, CreatePluginFilterInstallsTheTooltipsFirst)
     EXPECT_EQ (juce::translate ("Bypass"), "Bypass") << "texts the table does not hold come back unchanged";
 
     juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
+//==============================================================================
+namespace
+{
+
+/// Counts the value changes each parameter announces to the processor's listeners, as a
+/// plug-in format's wrapper hears them.
+class AnnouncementCounter : private juce::AudioProcessorListener
+{
+public:
+    explicit AnnouncementCounter (juce::AudioProcessor& processorToWatch) : processor (processorToWatch) { processor.addListener (this); }
+    ~AnnouncementCounter() override { processor.removeListener (this); }
+
+    std::map<int, int> byIndex;
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++byIndex[index]; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& processor;
+};
+
+} // namespace
+
+TEST (ProcessorUnderLv2, TheFirstPreparationAnnouncesEveryValueOnceAndMarksNoPresetModified)
+{
+    const ScopedTemporaryHome home;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    Processor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    // A project whose factory preset was never changed.
+    processor.presetIndexProperty.set (3UL);
+    const AnnouncementCounter counter (processor);
+
+    processor.prepareToPlay (defaultRate, defaultBlockSize);
+    processor.prepareToPlay (defaultRate, defaultBlockSize);
+    dispatchPendingMessages();
+
+    EXPECT_EQ (counter.byIndex.size(), static_cast<std::size_t> (processor.getParameters().size()));
+
+    for (const auto& [index, count] : counter.byIndex)
+        EXPECT_EQ (count, 1) << "parameter " << index;
+
+    EXPECT_FALSE (processor.presetModificationProperty.get());
 }
 
 //==============================================================================
