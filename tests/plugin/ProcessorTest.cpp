@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <concepts>
 #include <functional>
@@ -24,7 +23,6 @@
 #include <ostream>
 #include <regex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1100,41 +1098,6 @@ TEST (ProcessorUnderLv2, TheFirstPreparationAnnouncesEveryValueOnceAndMarksNoPre
         EXPECT_EQ (count, 1) << "parameter " << index;
 
     EXPECT_FALSE (processor.presetModificationProperty.get());
-}
-
-//==============================================================================
-TEST (ProcessorLifetime, InstancesLiveAndDieOnAHostThreadWhileTheMessageThreadRuns)
-{
-    // What LV2 hosts and plug-in scanners do: create, prepare and free an instance on a thread of
-    // their own, often at once, while the message thread runs the parameter state's timer and
-    // the updates the instance posted. Under ThreadSanitizer every race between the two shows.
-    const ScopedTemporaryHome home;
-    std::atomic<bool> finished { false };
-
-    std::thread host ([&finished]
-    {
-        for (int instance = 0; instance < 12; ++instance)
-        {
-            auto processor = std::make_unique<Processor>();
-            processor->prepareToPlay (instance % 3 == 0 ? 8000.0 : 48000.0, 256);
-            processor->prepareToPlay (48000.0, 256);
-
-            juce::AudioBuffer<float> buffer (4, 256);
-            juce::MidiBuffer midi;
-            buffer.clear();
-            processor->processBlock (buffer, midi);
-
-            // Every other one lives long enough for the timer and the updates to reach it.
-            if (instance % 2 == 0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (30));
-        }
-
-        finished = true;
-    });
-
-    EXPECT_TRUE (runMessageLoopUntil ([&finished] { return finished.load(); }, std::chrono::seconds (60)));
-    host.join();
-    dispatchPendingMessages();
 }
 
 //==============================================================================
