@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "ScopedMemoryHooks.h"
 #include "Processor.h"
 #include "TestHarness.h"
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <concepts>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -1132,30 +1134,23 @@ TEST_F (ProcessorTest, BlocksWhileNothingIsPreparedComeBackSilent)
 namespace
 {
 
-/// Makes the DSP library's allocations fail after a given number of successes.
+/// Makes the DSP library's allocations fail after a given number of successes, for its lifetime.
 class FailingAllocations
 {
 public:
-    explicit FailingAllocations (int allowedAllocations)
+    explicit FailingAllocations (int allowedAllocations) noexcept
     {
         remaining = allowedAllocations;
         failures = 0;
-        previous = memoryAllocateHook;
-        memoryAllocateHook = &allocate;
     }
-
-    ~FailingAllocations() { memoryAllocateHook = previous; }
-
-    FailingAllocations (const FailingAllocations&) = delete;
-    FailingAllocations& operator= (const FailingAllocations&) = delete;
 
     [[nodiscard]] static int getFailures() noexcept { return failures; }
 
 private:
-    static void* allocate (std::size_t bytes, std::size_t alignment)
+    static void* allocate (std::size_t bytes, std::size_t)
     {
         if (remaining-- > 0)
-            return previous (bytes, alignment);
+            return std::malloc (bytes); // what the library's own hook does
 
         ++failures;
         return nullptr;
@@ -1163,7 +1158,8 @@ private:
 
     static inline int remaining = 0;
     static inline int failures = 0;
-    static inline MemoryAllocateHook previous = nullptr;
+
+    ScopedMemoryHooks hooks { allocate };
 };
 
 } // namespace
