@@ -21,11 +21,12 @@ function(quoral_add_plugin_format_steps shared_code_target)
 
     if(TARGET ${lv2_target})
         # JUCE's helper writes the description by loading the plug-in, whose constructor creates
-        # the settings file in the home folder. A build must leave the builder's home alone, so the
-        # helper gets a home of its own inside the build folder, set before it loads the plug-in.
-        # A sanitized plug-in loads only into a program built with the same sanitizers.
+        # the settings file in the home folder. A build must leave the builder's home (and X
+        # display) alone, so the helper gets a home of its own inside the build folder, set
+        # before it loads the plug-in. A sanitized plug-in loads only into a program built with
+        # the same sanitizers.
         if(TARGET juce_lv2_helper)
-            target_sources(juce_lv2_helper PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Lv2HelperHome.cpp")
+            target_sources(juce_lv2_helper PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Lv2HelperEnvironment.cpp")
             target_compile_definitions(juce_lv2_helper PRIVATE
                 QUORAL_LV2_HELPER_HOME="${CMAKE_CURRENT_BINARY_DIR}/lv2-helper-home")
             target_link_libraries(juce_lv2_helper PRIVATE quoral_sanitize)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -48,6 +49,11 @@ int main (int argc, char** argv)
 {
     // Before JUCE starts: nothing in the test process may read or write the real home folder.
     const ScopedTemporaryHome home;
+
+    // Nor reach for display :0, JUCE's choice when DISPLAY is unset, which may be another
+    // program's X server; these tests need no window. (CTest sets the same for every run; this
+    // covers the listing of the tests at build time and runs by hand.)
+    ::setenv ("DISPLAY", ":65535", 0);
     processHome = &home;
 
     const juce::ScopedJuceInitialiser_GUI juce;
