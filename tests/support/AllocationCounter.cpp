@@ -130,6 +130,12 @@ void* realloc (void* block, std::size_t bytes) noexcept
     return __libc_realloc (block, bytes);
 }
 
+void* memalign (std::size_t alignment, std::size_t bytes) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (alignment, bytes);
+}
+
 void* aligned_alloc (std::size_t alignment, std::size_t bytes) noexcept
 {
     noteAllocation();
