@@ -115,6 +115,17 @@ bool allFinite (const std::vector<float>& samples)
     return std::all_of (samples.begin(), samples.end(), [] (float sample) { return std::isfinite (sample); });
 }
 
+/// Both analysers have published a frame, and every value of it is finite.
+void expectFiniteDisplays (Processor& processor)
+{
+    for (auto* analyser : { &processor.inputAnalyser, &processor.outputAnalyser })
+    {
+        halvex::Vector<float> frame;
+        ASSERT_TRUE (analyser->pop (frame));
+        EXPECT_TRUE (std::all_of (frame.data, frame.data + frame.size, [] (float value) { return std::isfinite (value); }));
+    }
+}
+
 /// `output` is silence for `latency` samples, then `input` delayed by `latency`.
 void expectDelayedCopy (const std::vector<float>& output, const std::vector<float>& input, std::size_t latency)
 {
@@ -946,12 +957,7 @@ TEST_P (ProcessorNonFiniteTest, NonFiniteSamplesPoisonNeitherOutputNorDisplays)
 
     EXPECT_TRUE (std::isfinite (processor->sidechainLevel.load()));
 
-    for (auto* analyser : { &processor->inputAnalyser, &processor->outputAnalyser })
-    {
-        halvex::Vector<float> frame;
-        ASSERT_TRUE (analyser->pop (frame));
-        EXPECT_TRUE (std::all_of (frame.data, frame.data + frame.size, [] (float value) { return std::isfinite (value); }));
-    }
+    expectFiniteDisplays (*processor);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -1023,12 +1029,7 @@ TEST_P (ProcessorDamagedInputTest, NoNonFiniteSampleLeavesAndTheDamageIsForgotte
             << "the output has not recovered";
     }
 
-    for (auto* analyser : { &processor->inputAnalyser, &processor->outputAnalyser })
-    {
-        halvex::Vector<float> frame;
-        ASSERT_TRUE (analyser->pop (frame));
-        EXPECT_TRUE (std::all_of (frame.data, frame.data + frame.size, [] (float value) { return std::isfinite (value); }));
-    }
+    expectFiniteDisplays (*processor);
 }
 
 INSTANTIATE_TEST_SUITE_P (
