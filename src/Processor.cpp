@@ -16,7 +16,6 @@
 namespace
 {
 
-
 // Time constants of the sidechain level follower: after attackSeconds of a constant louder input
 // it has covered 95 % of the step; after releaseSeconds of silence it has fallen to 5 %.
 constexpr float attackSeconds = 0.01f;
