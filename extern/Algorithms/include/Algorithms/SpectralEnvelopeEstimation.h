@@ -63,8 +63,9 @@ public:
     /// with the engine (frames of 1024, 2048 and 4096 samples, resolutions 160 to 1200 Hz):
     /// - voice-like and music-like signals need at most 31 passes from 44.1 to 192 kHz, 36 at
     ///   22.05 kHz and 68 at 11.025 kHz (where N / L reaches 146 at 1200 Hz); steady sines and
-    ///   square waves at most 40 from 44.1 kHz on, and 142 at 11.025 kHz, where pulse trains and
-    ///   constant signals need 159;
+    ///   square waves at most 40 from 44.1 kHz on (full-scale noise at most 5, a lone sample in
+    ///   silence 1), and 142 at 11.025 kHz, where pulse trains, constant signals and sines centred
+    ///   on a bin need up to 164 and stop at the cap of 146 (1200 Hz);
     /// - spectra with nothing but one peak over silence, uncapped, need up to 171 passes at
     ///   44.1 kHz, 158 at 48 kHz, 157 at 96 kHz and 155 at 192 kHz (1200 Hz), and 800 at
     ///   11.025 kHz.
