@@ -158,7 +158,9 @@ private:
             *tookTheLock = true;
         });
 
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (300);
+        // Generous, so that a helper slowed by a loaded machine or a sanitizer is not taken for a
+        // blocked one; a helper that is not blocked returns at once.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (3);
 
         while (! *tookTheLock && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
