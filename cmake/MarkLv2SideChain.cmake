@@ -8,10 +8,14 @@
 # property `lv2:isSideChain`, which is what hosts look for.
 #
 # JUCE also writes the maker's e-mail address as a bare IRI (`foaf:mbox <name@host>`), which a
-# reader resolves against the bundle's folder into a file path; it becomes a mailto: IRI.
+# reader resolves against the bundle's folder into a file path; it becomes a mailto: IRI. And it
+# gives the scale points of choice and toggle parameters their positions between 0 and 1 rather
+# than values in the parameter's own units; they get the values.
 #
 # The step runs after JUCE's helper on every link of the LV2 target; running it again on a file it
 # has already completed changes nothing.
+
+cmake_minimum_required(VERSION 3.25)
 
 if(NOT DEFINED bundle)
     message(FATAL_ERROR "MarkLv2SideChain.cmake needs -Dbundle=<path of the .lv2 folder>")
@@ -74,6 +78,86 @@ endforeach()
 
 # An IRI without a scheme is a relative reference; a mailbox always has one.
 string(REGEX REPLACE "foaf:mbox <([^:<>]+)>" "foaf:mbox <mailto:\\1>" ttl "${ttl}")
+
+# Scale points: JUCE gives each point of a choice or toggle the position of its choice between 0
+# and 1, but hosts take rdf:value in the parameter's own units, as they do lv2:minimum, lv2:maximum
+# and every value they send. Offered as a menu, "Sidechain" (position 1/6) selected Noise. The
+# points come in choice order, evenly spaced over the range, so the k-th of n points of a range
+# minimum..maximum gets minimum + k (maximum - minimum) / (n - 1): the choice index itself.
+set(described "")
+set(rest "${ttl}")
+
+while(TRUE)
+    string(FIND "${rest}" "\tlv2:scalePoint [" points_start)
+
+    if(points_start EQUAL -1)
+        break()
+    endif()
+
+    # The parameter's range is written just before its scale points.
+    string(SUBSTRING "${rest}" 0 ${points_start} before_points)
+    string(SUBSTRING "${rest}" ${points_start} -1 rest)
+    string(REGEX MATCHALL "lv2:(minimum|maximum) [^ ;\t\n]+" bounds "${before_points}")
+    list(LENGTH bounds num_bounds)
+
+    if(num_bounds LESS 2)
+        message(FATAL_ERROR "${dsp_ttl}: scale points without the range of their parameter")
+    endif()
+
+    list(GET bounds -2 minimum)
+    list(GET bounds -1 maximum)
+    string(REPLACE "lv2:minimum " "" minimum "${minimum}")
+    string(REPLACE "lv2:maximum " "" maximum "${maximum}")
+
+    # The list of points ends the parameter's statement.
+    string(FIND "${rest}" "] .\n" points_end)
+
+    if(points_end EQUAL -1)
+        message(FATAL_ERROR "${dsp_ttl}: a list of scale points does not end")
+    endif()
+
+    math(EXPR points_end "${points_end} + 4")
+    string(SUBSTRING "${rest}" 0 ${points_end} points)
+    string(SUBSTRING "${rest}" ${points_end} -1 rest)
+
+    string(REGEX MATCHALL "rdf:value [^ ;\t\n]+" values "${points}")
+    list(LENGTH values num_points)
+    list(GET values -1 last_value)
+
+    # Positions end at 1; values already in the parameter's units end at its maximum.
+    if(NOT (last_value STREQUAL "rdf:value 1" OR last_value STREQUAL "rdf:value ${maximum}")
+       OR NOT minimum MATCHES "^-?[0-9]+$" OR NOT maximum MATCHES "^-?[0-9]+$" OR num_points LESS 2)
+        message(FATAL_ERROR "${dsp_ttl}: scale points of the range ${minimum} to ${maximum} "
+                            "are not choice positions (the last is '${last_value}')")
+    endif()
+
+    set(rewritten "")
+    set(index 0)
+
+    foreach(value IN LISTS values)
+        math(EXPR spread "${index} * (${maximum} - ${minimum})")
+        math(EXPR steps "${num_points} - 1")
+        math(EXPR remainder "${spread} % ${steps}")
+
+        if(NOT remainder EQUAL 0)
+            message(FATAL_ERROR "${dsp_ttl}: ${num_points} scale points do not divide the range "
+                                "${minimum} to ${maximum} into whole steps")
+        endif()
+
+        math(EXPR plain "${minimum} + ${spread} / ${steps}")
+        string(FIND "${points}" "${value} ;" position)
+        string(SUBSTRING "${points}" 0 ${position} head)
+        string(LENGTH "${value}" value_length)
+        math(EXPR tail_start "${position} + ${value_length}")
+        string(SUBSTRING "${points}" ${tail_start} -1 points)
+        string(APPEND rewritten "${head}rdf:value ${plain}")
+        math(EXPR index "${index} + 1")
+    endforeach()
+
+    string(APPEND described "${before_points}${rewritten}${points}")
+endwhile()
+
+set(ttl "${described}${rest}")
 
 if(NOT ttl STREQUAL original)
     file(WRITE "${dsp_ttl}" "${ttl}")

@@ -6,6 +6,13 @@ target_compile_options(quoral_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion
     $<$<BOOL:${QUORAL_WARNINGS_AS_ERRORS}>:-Werror>)
 
+# Under AddressSanitizer GCC 12 reports -Wmaybe-uninitialized for code it instruments (members of
+# std::optional and std::function inside std::regex, for instance) that the same compiler finds
+# clean without the instrumentation. The builds without AddressSanitizer keep the warning.
+if(QUORAL_SANITIZE MATCHES "address")
+    target_compile_options(quoral_warnings INTERFACE -Wno-maybe-uninitialized)
+endif()
+
 add_library(quoral_sanitize INTERFACE)
 if(QUORAL_SANITIZE)
     target_compile_options(quoral_sanitize INTERFACE -fsanitize=${QUORAL_SANITIZE} -fno-omit-frame-pointer)

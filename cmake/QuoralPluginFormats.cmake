@@ -22,18 +22,20 @@ function(quoral_add_plugin_format_steps shared_code_target)
     if(TARGET ${lv2_target})
         # JUCE's helper writes the description by loading the plug-in, whose constructor creates
         # the settings file in the user's configuration folder. A build must leave the builder's
-        # folders alone, so the helper gets a home and a configuration folder of its own inside
-        # the build folder, set before it loads the plug-in.
-        # A sanitized plug-in loads only into a program built with the same sanitizers.
+        # folders (and X display) alone, so the helper gets a home and a configuration folder of
+        # its own inside the build folder, set before it loads the plug-in. A sanitized plug-in
+        # loads only into a program built with the same sanitizers.
         if(TARGET juce_lv2_helper)
-            target_sources(juce_lv2_helper PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Lv2HelperHome.cpp")
+            target_sources(juce_lv2_helper PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Lv2HelperEnvironment.cpp")
             target_compile_definitions(juce_lv2_helper PRIVATE
                 QUORAL_LV2_HELPER_HOME="${CMAKE_CURRENT_BINARY_DIR}/lv2-helper-home")
             target_link_libraries(juce_lv2_helper PRIVATE quoral_sanitize)
         endif()
 
         # POST_BUILD commands run in the order they were added, so this runs after JUCE's helper
-        # has written the bundle's description, on every link of the LV2 target.
+        # has written the bundle's description, on every link of the LV2 target; a change of the
+        # script links the target again.
+        set_property(TARGET ${lv2_target} APPEND PROPERTY LINK_DEPENDS "${QUORAL_MARK_LV2_SIDECHAIN_SCRIPT}")
         add_custom_command(TARGET ${lv2_target} POST_BUILD
             COMMAND "${CMAKE_COMMAND}"
                 "-Dbundle=$<TARGET_FILE_DIR:${lv2_target}>"

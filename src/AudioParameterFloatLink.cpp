@@ -9,6 +9,13 @@ namespace
 
 constexpr auto notRecorded = std::numeric_limits<float>::quiet_NaN();
 
+// Room for a few drags' begins and ends before the message thread takes them.
+constexpr std::size_t usualQueuedGestures = 8;
+
+// The link whose follower calls this thread is carrying out: their notifications come straight
+// back to it and are not the user's.
+thread_local const void* linkMovingItsFollower = nullptr;
+
 constexpr std::size_t otherSlot (std::size_t slot) noexcept
 {
     return 1 - slot;
@@ -39,11 +46,16 @@ AudioParameterFloatLink::AudioParameterFloatLink (juce::AudioParameterFloat& fir
                                                   const juce::Value& presetIndex)
     : entries { { { &first, first.getParameterIndex() }, { &second, second.getParameterIndex() } } },
       startValues (StartValues { { notRecorded, notRecorded } }),
+      latestTarget (Target { notRecorded, 0 }),
       linkEnabledValue (linkEnabled),
       linkCallback (linkEnabledValue, [this] (const bool& isOn) { linkChanged (isOn); }),
-      presetCallback (presetIndex, [this] (const int&) { clearStartValues(); })
+      presetCallback (presetIndex, [this] (const int&) { clearStartValues(); }),
+      followerMover ([this] { moveFollower(); })
 {
     jassert (&first != &second);
+
+    followerGestures.reserve (usualQueuedGestures);
+    gesturesToCarryOut.reserve (usualQueuedGestures);
 
     first.addListener (this);
     second.addListener (this);
@@ -54,6 +66,14 @@ AudioParameterFloatLink::~AudioParameterFloatLink()
 {
     entries[0].parameter->removeListener (this);
     entries[1].parameter->removeListener (this);
+    followerMover.cancelPendingUpdate();
+
+    // The host must never see a begin without its end.
+    if (openFollowerGesture.has_value())
+    {
+        const auto scope = juce::ScopedValueSetter<const void*> (linkMovingItsFollower, this);
+        entries[openFollowerGesture->followerSlot].parameter->endChangeGesture();
+    }
 }
 
 void AudioParameterFloatLink::clearStartValues() noexcept
@@ -65,37 +85,43 @@ void AudioParameterFloatLink::parameterValueChanged (int parameterIndex, float)
 {
     // The gesture flag goes first: host automation outside a drag, possibly on the audio thread,
     // then stops after one atomic load without touching the link Value.
-    if (! gestureActive.load (std::memory_order_acquire) || ! isLinkOn())
+    if (! gestureActive.load (std::memory_order_acquire) || isOwnEcho() || ! isLinkOn())
         return;
 
     const auto slot = leaderSlot.load();
-    const auto& leader = entries[slot];
-    const auto& follower = entries[otherSlot (slot)];
 
-    if (parameterIndex != leader.index)
+    if (parameterIndex != entries[slot].index)
         return;
 
     const auto starts = startValues.load().bySlot;
     const auto difference = startOrZero (starts[slot]) - startOrZero (starts[otherSlot (slot)]);
-    const auto target = leader.parameter->get() - difference;
 
-    if (isSameValue (target, follower.parameter->get()))
-        return;
-
-    follower.parameter->setValueNotifyingHost (follower.parameter->convertTo0to1 (target));
+    latestTarget.store ({ entries[slot].parameter->get() - difference, dragNumber.load() });
+    followerMover.triggerAsyncUpdate();
 }
 
 void AudioParameterFloatLink::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
 {
+    if (isOwnEcho())
+        return;
+
+    const std::scoped_lock lock (followerGesturesMutex);
+
     if (! gestureIsStarting)
     {
-        // Not gated by the link Value: a drag that began linked has opened the follower's
-        // gesture, and the host must see it closed even when the link was switched off since.
-        if (! gestureActive.load() || parameterIndex != entries[leaderSlot.load()].index)
+        // Not gated by the link Value: a drag that began linked has begun the follower's
+        // gesture, and the host must see it ended even when the link was switched off since.
+        const auto slot = leaderSlot.load();
+
+        if (! gestureActive.load() || parameterIndex != entries[slot].index)
             return;
 
         gestureActive.store (false, std::memory_order_release);
-        entries[otherSlot (leaderSlot.load())].parameter->endChangeGesture();
+
+        const auto drag = dragNumber.load();
+        const auto target = latestTarget.load();
+        followerGestures.push_back ({ false, otherSlot (slot), drag, target.drag == drag ? target.value : notRecorded });
+        followerMover.triggerAsyncUpdate();
         return;
     }
 
@@ -115,10 +141,65 @@ void AudioParameterFloatLink::parameterGestureChanged (int parameterIndex, bool 
     if (std::isnan (starts[0]) || std::isnan (starts[1]))
         recordStartValues();
 
-    // Set after the leader and the start values, so that a host thread that sees the drag also
-    // sees them; set before the follower's gesture begins, so that its echo is ignored.
+    // Numbered before the flag is set, so that a host thread that sees the drag tags its
+    // targets with this drag's number.
+    const auto drag = dragNumber.load() + 1;
+    dragNumber.store (drag);
     gestureActive.store (true, std::memory_order_release);
-    entries[otherSlot (slot)].parameter->beginChangeGesture();
+
+    followerGestures.push_back ({ true, otherSlot (slot), drag, notRecorded });
+    followerMover.triggerAsyncUpdate();
+}
+
+void AudioParameterFloatLink::moveFollowerNow()
+{
+    followerMover.handleUpdateNowIfNeeded();
+}
+
+void AudioParameterFloatLink::moveFollower()
+{
+    {
+        const std::scoped_lock lock (followerGesturesMutex);
+        gesturesToCarryOut.swap (followerGestures);
+    }
+
+    const auto scope = juce::ScopedValueSetter<const void*> (linkMovingItsFollower, this);
+
+    for (const auto& gesture : gesturesToCarryOut)
+    {
+        if (gesture.isBegin)
+        {
+            entries[gesture.followerSlot].parameter->beginChangeGesture();
+            openFollowerGesture = OpenGesture { gesture.followerSlot, gesture.drag };
+        }
+        else if (openFollowerGesture.has_value() && openFollowerGesture->drag == gesture.drag)
+        {
+            setFollower (gesture.followerSlot, gesture.finalTarget);
+            entries[gesture.followerSlot].parameter->endChangeGesture();
+            openFollowerGesture.reset();
+        }
+    }
+
+    gesturesToCarryOut.clear();
+
+    // The drag still running: its latest target, which a later call may overtake.
+    if (openFollowerGesture.has_value())
+    {
+        const auto target = latestTarget.load();
+
+        if (target.drag == openFollowerGesture->drag)
+            setFollower (openFollowerGesture->followerSlot, target.value);
+    }
+}
+
+void AudioParameterFloatLink::setFollower (std::size_t slot, float plainValue)
+{
+    auto& follower = *entries[slot].parameter;
+
+    if (std::isnan (plainValue) || isSameValue (plainValue, follower.get()))
+        return;
+
+    follower.setValueNotifyingHost (follower.convertTo0to1 (plainValue));
 }
 
 void AudioParameterFloatLink::linkChanged (bool isOn)
@@ -137,4 +218,9 @@ void AudioParameterFloatLink::recordStartValues() noexcept
 bool AudioParameterFloatLink::isLinkOn() const
 {
     return static_cast<bool> (linkEnabledValue.getValue());
+}
+
+bool AudioParameterFloatLink::isOwnEcho() const noexcept
+{
+    return linkMovingItsFollower == this;
 }

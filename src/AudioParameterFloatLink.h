@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AsyncCallback.h"
 #include "ValueChangedCallback.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -7,6 +8,10 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 /// The band link: while the link Value reads true, a drag of either of two float parameters
 /// moves the other by the same amount, keeping the difference (in the parameters' plain units,
@@ -29,11 +34,20 @@
 /// A drag that ends after the link was switched off still ends the follower's gesture, so the
 /// host never sees an unmatched begin.
 ///
-/// Threads: construction, destruction, `clearStartValues`, gestures and the Values' deliveries
-/// on the message thread. Value changes may arrive on any thread (host automation on the audio
-/// thread): outside a drag they return after one atomic load, allocating nothing and taking no
-/// lock; during a drag a host-thread change of the leader moves the follower from that thread.
-/// Lifetime: both parameters must outlive the link.
+/// The follower moves on the message thread, shortly after the leader. The framework notifies a
+/// parameter's listeners while holding that parameter's lock; calling the follower from there
+/// would take the follower's lock inside the leader's, in one order when one knob leads and in the
+/// other when the other does, which two threads could turn into a deadlock. So the notifications
+/// only record what the follower has to do (its gesture's begin and end, the latest value), and
+/// the message thread carries it out in order with no parameter's lock held.
+///
+/// Threads: construction, destruction, `clearStartValues` and the Values' deliveries on the
+/// message thread. Gestures normally come from the message thread; gestures from other threads
+/// are serialised. Value changes may arrive on any thread (host automation on the audio thread):
+/// outside a drag they return after one atomic load, allocating nothing and taking no lock;
+/// during a drag they store the follower's target and post a message.
+/// Lifetime: both parameters must outlive the link. Destroyed during a drag, the link ends the
+/// follower's gesture that it began.
 class AudioParameterFloatLink : private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -54,6 +68,11 @@ public:
     /// that moment. Notifies nothing.
     void clearStartValues() noexcept;
 
+    /// [message thread] Moves the follower now as far as the notifications so far ask, instead of
+    /// at the next message: for a caller that writes the follower itself right after a drag and
+    /// must not have its value overwritten by the link's later move.
+    void moveFollowerNow();
+
 private:
     struct Entry
     {
@@ -68,12 +87,34 @@ private:
         std::array<float, 2> bySlot;
     };
 
+    /// The follower's latest plain target during drag number `drag`; NaN when none.
+    struct Target
+    {
+        float value;
+        std::uint32_t drag;
+    };
+
+    /// A begin or end of the follower's gesture, still to be carried out.
+    struct FollowerGesture
+    {
+        bool isBegin;
+        std::size_t followerSlot;
+        std::uint32_t drag;
+        float finalTarget; ///< an end's last target of its drag; NaN when none
+    };
+
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     void linkChanged (bool isOn);
     void recordStartValues() noexcept;
     [[nodiscard]] bool isLinkOn() const;
+    [[nodiscard]] bool isOwnEcho() const noexcept;
+
+    /// [message thread] Carries out the recorded follower gestures in order, and the latest
+    /// target of the drag still running.
+    void moveFollower();
+    void setFollower (std::size_t slot, float plainValue);
 
     // The entries never change; exchanging leader and follower flips `leaderSlot`, so a
     // parameter, its index and its start value always travel together.
@@ -81,10 +122,34 @@ private:
     std::atomic<std::size_t> leaderSlot { 0 };
     std::atomic<StartValues> startValues;
     std::atomic<bool> gestureActive { false };
+
+    // Drags are numbered, so that a target is only ever applied inside the follower gesture of
+    // the drag that computed it.
+    std::atomic<std::uint32_t> dragNumber { 0 };
+    std::atomic<Target> latestTarget;
+
+    // Begins and ends to carry out, in order: written by the gesture notifications, taken by
+    // the message thread.
+    std::mutex followerGesturesMutex;
+    std::vector<FollowerGesture> followerGestures;
+
+    // [message thread] The follower gesture begun and not yet ended here, and the calls taken
+    // out of the queue for carrying out.
+    struct OpenGesture
+    {
+        std::size_t followerSlot;
+        std::uint32_t drag;
+    };
+
+    std::optional<OpenGesture> openFollowerGesture;
+    std::vector<FollowerGesture> gesturesToCarryOut;
+
     juce::Value linkEnabledValue;
     ValueChangedCallback<bool> linkCallback;
     ValueChangedCallback<int> presetCallback;
+    halvex::AsyncCallback followerMover;
 
     static_assert (std::atomic<StartValues>::is_always_lock_free);
+    static_assert (std::atomic<Target>::is_always_lock_free);
     static_assert (std::atomic<std::size_t>::is_always_lock_free);
 };

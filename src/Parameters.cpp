@@ -1,5 +1,7 @@
 #include "Parameters.h"
 
+#include "FiniteParameter.h"
+
 #include <cmath>
 #include <memory>
 
@@ -41,17 +43,17 @@ juce::AudioProcessorValueTreeState createParametersValueTree (juce::AudioProcess
     const juce::NormalisableRange<float> shiftRange { -36.0f, 36.0f, 0.0f, 1.0f };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterIds::lowBandShift, "Low Band Shift", shiftRange, 0.0f, makeFloatAttributes (1, "st")),
-                std::make_unique<juce::AudioParameterBool> (ParameterIds::lowBandOnOff, "Low Band On/Off", true),
-                std::make_unique<juce::AudioParameterFloat> (ParameterIds::highBandShift, "High Band Shift", shiftRange, 0.0f, makeFloatAttributes (1, "st")),
-                std::make_unique<juce::AudioParameterBool> (ParameterIds::highBandOnOff, "High Band On/Off", true),
-                std::make_unique<juce::AudioParameterFloat> (ParameterIds::resolution, "Resolution", resolutionRange, defaultResolution(), makeFloatAttributes (1, "Hz")),
-                std::make_unique<juce::AudioParameterFloat> (ParameterIds::splitFreq, "Split Frequency", juce::NormalisableRange<float> { 20.0f, 20000.0f, 0.0f, 1.0f }, 640.0f, makeFloatAttributes (1, "Hz")),
-                std::make_unique<juce::AudioParameterFloat> (ParameterIds::dryWet, "Dry/Wet", juce::NormalisableRange<float> { 0.0f, 100.0f, 0.0f, 1.0f }, 100.0f, makeFloatAttributes (0, "%")),
-                std::make_unique<juce::AudioParameterChoice> (ParameterIds::soloBand, "Solo Band", soloChoices, 0),
-                std::make_unique<juce::AudioParameterBool> (ParameterIds::bypass, "Bypass", false),
-                std::make_unique<juce::AudioParameterBool> (ParameterIds::carrierEnabled, "Carrier On/Off", false),
-                std::make_unique<juce::AudioParameterChoice> (ParameterIds::carrierSource, "Carrier Source", carrierChoices, 0));
+    layout.add (std::make_unique<FiniteParameter<juce::AudioParameterFloat>> (ParameterIds::lowBandShift, "Low Band Shift", shiftRange, 0.0f, makeFloatAttributes (1, "st")),
+                std::make_unique<FiniteParameter<juce::AudioParameterBool>> (ParameterIds::lowBandOnOff, "Low Band On/Off", true),
+                std::make_unique<FiniteParameter<juce::AudioParameterFloat>> (ParameterIds::highBandShift, "High Band Shift", shiftRange, 0.0f, makeFloatAttributes (1, "st")),
+                std::make_unique<FiniteParameter<juce::AudioParameterBool>> (ParameterIds::highBandOnOff, "High Band On/Off", true),
+                std::make_unique<FiniteParameter<juce::AudioParameterFloat>> (ParameterIds::resolution, "Resolution", resolutionRange, defaultResolution(), makeFloatAttributes (1, "Hz")),
+                std::make_unique<FiniteParameter<juce::AudioParameterFloat>> (ParameterIds::splitFreq, "Split Frequency", juce::NormalisableRange<float> { 20.0f, 20000.0f, 0.0f, 1.0f }, 640.0f, makeFloatAttributes (1, "Hz")),
+                std::make_unique<FiniteParameter<juce::AudioParameterFloat>> (ParameterIds::dryWet, "Dry/Wet", juce::NormalisableRange<float> { 0.0f, 100.0f, 0.0f, 1.0f }, 100.0f, makeFloatAttributes (0, "%")),
+                std::make_unique<FiniteParameter<juce::AudioParameterChoice>> (ParameterIds::soloBand, "Solo Band", soloChoices, 0),
+                std::make_unique<FiniteParameter<juce::AudioParameterBool>> (ParameterIds::bypass, "Bypass", false),
+                std::make_unique<FiniteParameter<juce::AudioParameterBool>> (ParameterIds::carrierEnabled, "Carrier On/Off", false),
+                std::make_unique<FiniteParameter<juce::AudioParameterChoice>> (ParameterIds::carrierSource, "Carrier Source", carrierChoices, 0));
 
     return juce::AudioProcessorValueTreeState (processor, nullptr, "Processor", std::move (layout));
 }

@@ -65,6 +65,8 @@ enum class SoloMode : int
 [[nodiscard]] juce::AudioParameterFloatAttributes makeFloatAttributes (unsigned long numberOfDecimals, const juce::String& label);
 
 /// Builds the eleven parameters, in host order, and the parameter state over `processor`
-/// (value-tree type "Processor", no undo manager), which adds them to the processor.
+/// (value-tree type "Processor", no undo manager), which adds them to the processor. Each
+/// parameter keeps its value finite and within its range, whatever a host sends
+/// (`FiniteParameter`).
 /// Threads: the thread that constructs the processor; call once, from its constructor.
 [[nodiscard]] juce::AudioProcessorValueTreeState createParametersValueTree (juce::AudioProcessor& processor);

@@ -6,6 +6,7 @@
 #include "PulseWaveSound.h"
 #include "PulseWaveVoice.h"
 #include "QuoralLookAndFeel.h"
+#include "StateLoadScope.h"
 #include "TooltipTable.h"
 #include "editor/Editor.h"
 
@@ -13,12 +14,11 @@
 #include "Algorithms/VectorOperations.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
 {
-
-constexpr int numVoices = 16;
 
 // Time constants of the sidechain level follower: after attackSeconds of a constant louder input
 // it has covered 95 % of the step; after releaseSeconds of silence it has fallen to 5 %.
@@ -60,12 +60,7 @@ void installAsDefaultLookAndFeel (QuoralLookAndFeel& lookAndFeel)
 void replaceNonFiniteSamples (halvex::AudioBlockView<float> block) noexcept
 {
     for (std::size_t channel = 0; channel < block.getNumChannels(); ++channel)
-    {
-        const auto samples = block.getChannel (channel);
-
-        for (std::size_t i = 0; i < samples.size; ++i)
-            samples.data[i] = std::isfinite (samples.data[i]) ? samples.data[i] : 0.0f;
-    }
+        halvex::replaceNonFinite (block.getChannel (channel));
 }
 
 } // namespace
@@ -89,8 +84,8 @@ Processor::Processor()
 {
     synth.addSound (new PulseWaveSound());
 
-    for (int voice = 0; voice < numVoices; ++voice)
-        synth.addVoice (new PulseWaveVoice());
+    for (auto& voice : voices)
+        voice = static_cast<PulseWaveVoice*> (synth.addVoice (new PulseWaveVoice()));
 
     parameters.state.setProperty ("productVersion", productVersionText(), nullptr);
     parameters.state.setProperty (StateIds::chunkVersion, 1, nullptr);
@@ -118,6 +113,7 @@ Processor::Processor()
 
 Processor::~Processor()
 {
+    holdWhileDestroying();
     removeListener (this);
 }
 
@@ -245,9 +241,18 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     if (sampleRate != preparedSampleRate || maximumBlockSize != preparedBlockSize)
         releaseResources();
 
+    announceParameterValuesToLv2Host();
+
     const bool isTooLow = ! (std::isfinite (sampleRate) && sampleRate >= minimumSampleRate);
     isSampleRateTooLow.store (isTooLow, std::memory_order_release);
-    sampleRateTooLowNotifier.triggerAsyncUpdate();
+
+    // The first preparation always publishes the flag, later ones only a change: every message
+    // posted is one more that may meet an instance being destroyed on a host thread.
+    if (notifiedSampleRateTooLow != isTooLow)
+    {
+        notifiedSampleRateTooLow = isTooLow;
+        sampleRateTooLowNotifier.triggerAsyncUpdate();
+    }
 
     if (isTooLow)
     {
@@ -268,6 +273,26 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     }
 }
 
+void Processor::announceParameterValuesToLv2Host()
+{
+    // An LV2 host learns a parameter's value only when the plug-in announces it, which the
+    // framework's wrapper does for each parameter that notifies a change; the description's
+    // defaults are not read for parameters. Until one moves, hosts show every control at 0 (a
+    // dry/wet of 0 %, a split at 0 Hz). The wrapper listens from before the first preparation,
+    // which it makes while the host instantiates the plug-in, so notifying every value once here
+    // reaches the host with the first block. A restored state notifies its own changes.
+    if (wrapperType != wrapperType_LV2 || hasAnnouncedParameterValues)
+        return;
+
+    hasAnnouncedParameterValues = true;
+
+    // Nothing changes: not an edit of the preset that may be loaded.
+    const StateLoadScope notAnEdit (parameters);
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
+
 void Processor::prepareEverything (double sampleRate, int maximumBlockSize)
 {
     const auto numSamples = static_cast<std::size_t> (maximumBlockSize);
@@ -284,6 +309,9 @@ void Processor::prepareEverything (double sampleRate, int maximumBlockSize)
     setLatencySamples (static_cast<int> (shifter->getLatencySamples()));
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
+    // Once here, so the audio callback reads no clock; the noise still differs from run to run.
+    noiseGenerator.setSeedRandomly();
+
     preparedSampleRate = sampleRate;
     preparedBlockSize = maximumBlockSize;
 
@@ -298,6 +326,25 @@ void Processor::prepareEverything (double sampleRate, int maximumBlockSize)
     const float exponentPerSecond = logOfSettlingLevel / static_cast<float> (sampleRate);
     sidechainAttack = 1.0f - std::exp (exponentPerSecond / attackSeconds);
     sidechainRelease = std::exp (exponentPerSecond / releaseSeconds);
+
+    samplesToMute = static_cast<std::uint64_t> (getLatencySamples());
+}
+
+void Processor::reset()
+{
+    if (preparedBlockSize <= 0)
+        return;
+
+    shifter->reset();
+
+    // The carrier channels keep their last block while the carrier is off, and the engine reads
+    // them into its history: they hold silence again, as after a preparation.
+    halvex::clear (engineInput.storage);
+    halvex::clear (engineOutput.storage);
+
+    std::fill (sidechainEnvelopes.begin(), sidechainEnvelopes.end(), 0.0f);
+    std::fill (sidechainPeaks.begin(), sidechainPeaks.end(), 0.0f);
+    sidechainLevel.store (0.0f, std::memory_order_relaxed);
 
     samplesToMute = static_cast<std::uint64_t> (getLatencySamples());
 }
@@ -367,13 +414,22 @@ void Processor::processChunk (juce::AudioBuffer<float>& buffer, std::size_t star
 
     const auto tuning = static_cast<double> (tuningFrequency.get());
 
-    // Every voice is a PulseWaveVoice: the constructor adds no other kind.
-    for (int index = 0; index < synth.getNumVoices(); ++index)
-        static_cast<PulseWaveVoice*> (synth.getVoice (index))->setTuningFrequency (tuning);
+    // Compared as bits, so that a NaN restored from a state reaches the voices once too.
+    if (std::bit_cast<std::uint64_t> (tuning) != std::bit_cast<std::uint64_t> (voiceTuningHz))
+    {
+        for (auto* voice : voices)
+            voice->setTuningFrequency (tuning);
+
+        voiceTuningHz = tuning;
+    }
 
     if (currentCarrier != lastCarrier)
     {
-        synth.allNotesOff (0, false);
+        // What the synthesiser's allNotesOff does for every channel without tail-off, minus its
+        // lock: no other thread plays these voices.
+        for (auto* voice : voices)
+            voice->stopNote (1.0f, false);
+
         lastCarrier = currentCarrier;
     }
 
@@ -443,12 +499,10 @@ void Processor::writeCarrier (int source, halvex::AudioBlockView<float const> si
         return;
     }
 
-    // Seeded from the clock for every block, so the noise never repeats.
-    juce::Random random;
     const auto left = carrier.getChannel (0);
 
     for (std::size_t i = 0; i < left.size; ++i)
-        left.data[i] = random.nextFloat() - 0.5f;
+        left.data[i] = noiseGenerator.nextFloat() - 0.5f;
 
     halvex::copy (carrier.getChannel (1), left);
 }
@@ -461,18 +515,22 @@ void Processor::fillEngineParameters (bool isCarrierOn) noexcept
 
     auto& settings = shifter->parameters;
 
+    // The parameters put back a value that is not a number as soon as a host sets one, but this
+    // thread may read it in between: the engine then keeps the last finite setting.
+    const auto finiteOr = [] (float value, float previous) { return std::isfinite (value) ? value : previous; };
+
     // A soloed band plays alone: the other one is silenced rather than passed through, even when
     // it is switched off.
-    settings.lowShift = lowBandShift->get();
+    settings.lowShift = finiteOr (lowBandShift->get(), settings.lowShift);
     settings.lowGain = isHighSoloed ? 0.0f : 1.0f;
     settings.lowBandOff = isHighSoloed ? false : ! lowBandOnOff->get();
-    settings.highShift = highBandShift->get();
+    settings.highShift = finiteOr (highBandShift->get(), settings.highShift);
     settings.highGain = isLowSoloed ? 0.0f : 1.0f;
     settings.highBandOff = isLowSoloed ? false : ! highBandOnOff->get();
-    settings.resolution = resolutionFrequencyRange.convertFrom0to1 (resolutionRange.convertTo0to1 (resolution->get()));
-    settings.splitFrequency = splitFreq->get();
+    settings.resolution = finiteOr (resolutionFrequencyRange.convertFrom0to1 (resolutionRange.convertTo0to1 (resolution->get())), settings.resolution);
+    settings.splitFrequency = finiteOr (splitFreq->get(), settings.splitFrequency);
     // The engine keeps running while bypassed, so the input comes back with the same latency.
-    settings.wet = bypass->get() ? 0.0f : dryWet->getNormalisableRange().convertTo0to1 (dryWet->get());
+    settings.wet = bypass->get() ? 0.0f : finiteOr (dryWet->getNormalisableRange().convertTo0to1 (dryWet->get()), settings.wet);
     settings.carrierEnabled = isCarrierOn;
     settings.gateThreshold = isSideChainGateEnabled.get() ? gateThresholdWithGate : gateThresholdWithoutGate;
 }

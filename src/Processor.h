@@ -2,11 +2,13 @@
 
 #include "AsyncCallback.h"
 #include "AsyncChangeUpdater.h"
+#include "MessageThreadExclusion.h"
 #include "Model.h"
 #include "Parameters.h"
 #include "PresetModifiedMarker.h"
 #include "ProcessingSuspension.h"
 #include "PulseWaveSynth.h"
+#include "PulseWaveVoice.h"
 #include "QuoralShifter.h"
 #include "SpectrumAnalyser.h"
 #include "ValueTreeProperty.h"
@@ -16,6 +18,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -52,19 +55,25 @@ struct StateIds
 /// Below 11025 Hz the processor prepares nothing and outputs silence, and the state property
 /// "sampleRateTooLow" becomes true on the message thread (the editor then shows a warning).
 ///
+/// Every sample the processor hands back is finite, whatever the input: samples that are not
+/// numbers become silence before the engine, and the engine turns what its arithmetic cannot hold
+/// into silence, forgotten two frames later.
+///
 /// Failures never reach the host: a preparation that throws leaves the processor loaded and
 /// silent until the next successful preparation; a block whose processing throws comes back
 /// silent; a block longer than the prepared maximum is processed in pieces of at most that size;
 /// a block that arrives while nothing is prepared comes back silent.
 ///
-/// Threads: construction, destruction and editor on the message thread; the state calls on any
+/// Threads: construction and destruction on any thread (some hosts use one of their own while the
+/// message thread runs; destruction then holds the message manager's lock, see
+/// MessageThreadExclusion); the editor on the message thread; the state calls on any
 /// thread (they touch the tree on the message thread and wait for it); prepareToPlay
 /// and releaseResources on the host's preparing thread, never while processBlock runs;
 /// processBlock on the host's audio thread. The audio thread reads parameters and the state
 /// caches without locks and writes `sidechainLevel` and the analysers' queues.
-/// Real-time: processBlock allocates nothing and takes no lock of its own (the voice bank's
-/// lock, taken when its voices are tuned, is the only one).
-class Processor : public juce::AudioProcessor,
+/// Real-time: processBlock allocates nothing and takes no lock.
+class Processor : private MessageThreadExclusion,
+                  public juce::AudioProcessor,
                   public juce::AudioProcessorListener
 {
 public:
@@ -84,12 +93,20 @@ public:
     /// samples (a size of 0 or less counts as `fallbackMaximumBlockSize`), prepares the engine,
     /// reports its latency, prepares the analysers and the sidechain level follower. Below
     /// 11025 Hz (or at a rate that is no finite number) it prepares nothing and the processor
-    /// goes silent. Allocates; never throws (see the class comment).
+    /// goes silent. Under LV2 the first call also announces every parameter's value to the host.
+    /// Allocates; never throws (see the class comment).
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
 
     /// [preparing thread] Frees the work buffers and the engine's storage; blocks are silent
     /// until the next preparation.
     void releaseResources() override;
+
+    /// [preparing thread, never while processBlock runs] Forgets every earlier block, as hosts
+    /// expect when their transport stops or jumps: the engine's framing and overlap, the carrier
+    /// history and the sidechain level follower restart from silence, and the first latency-many
+    /// output samples are silent again. The latency and the settings stay; allocates nothing.
+    /// The analysers keep their history (the display decays on its own).
+    void reset() override;
 
     /// [audio thread] Processes the main bus in place (see the class comment). The MIDI buffer is
     /// neither read nor changed. Never throws.
@@ -162,8 +179,20 @@ private:
     // Dormant: nothing posts to it; kept so that a future MIDI display has its property.
     AsyncChangeUpdater<bool> midiActivityUpdater;
 
-    // Tuned and silenced every block, never rendered.
+    // Tuned and silenced from the audio callback, never rendered.
     PulseWaveSynth synth;
+
+    // The voices that the constructor adds to `synth`, which owns them. The audio callback reaches
+    // them here rather than through the synthesiser, whose every access takes its lock; nothing
+    // else plays, renders or changes them.
+    static constexpr std::size_t numVoices = 16;
+    std::array<PulseWaveVoice*, numVoices> voices {};
+
+    // The tuning last copied into the voices (audio thread only).
+    double voiceTuningHz = 440.0;
+
+    // The noise carrier's generator, seeded afresh at every preparation (audio thread only).
+    juce::Random noiseGenerator;
 
     // The carrier source of the previous block (0 noise, 1 sidechain); empty while it was off.
     std::optional<int> lastCarrier;
@@ -227,6 +256,13 @@ private:
     std::atomic<bool> isSampleRateTooLow { false };
     halvex::AsyncCallback sampleRateTooLowNotifier;
 
+    // The flag as last handed to the notifier (preparing thread only); empty before the first
+    // preparation. Unchanged flags post nothing.
+    std::optional<bool> notifiedSampleRateTooLow;
+
+    // Whether the parameters' values have been announced to an LV2 host (preparing thread only).
+    bool hasAnnouncedParameterValues = false;
+
     // Keeps overlapping state calls from leaving processing suspended.
     ProcessingSuspension stateSuspension { *this };
 
@@ -235,6 +271,7 @@ private:
 
     //==============================================================================
     void prepareEverything (double sampleRate, int maximumBlockSize);
+    void announceParameterValuesToLv2Host();
     void processChunk (juce::AudioBuffer<float>& buffer, std::size_t startSample, std::size_t numSamples);
     void followSidechainLevel (halvex::AudioBlockView<float const> sidechain) noexcept;
     void writeCarrier (int source, halvex::AudioBlockView<float const> sidechain, std::size_t numSamples);

@@ -76,8 +76,28 @@ void SpectralShifter::prepare (std::uint64_t maximumBlockSize, double sampleRate
 
     pushWrapper.prepare (maximumBlockSize);
 
+    startUpHopsToSilence = numStartUpHops();
+}
+
+void SpectralShifter::reset() noexcept
+{
+    hopping.reset();
+    overlapAdd.reset();
+    pushWrapper.reset();
+
+    // Nothing reads a spectrum before the hop that writes it, but the full-work path resynthesises
+    // the side channels, which must hold what prepare() left there.
+    clearSpectra (inputSpectrum);
+    clearSpectra (outputSpectrum);
+
+    startUpHopsToSilence = numStartUpHops();
+}
+
+std::size_t SpectralShifter::numStartUpHops() const noexcept
+{
     // Every hop of the first frame but its last is normalised by a partial window sum.
-    startUpHopsToSilence = frameSize / hopSize - 1;
+    const std::size_t hopSize = hopping.getHopSize();
+    return hopSize == 0 ? 0 : hopping.getBlockSize() / hopSize - 1;
 }
 
 void SpectralShifter::process (halvex::AudioBlockView<float const> input, halvex::AudioBlockView<float> output)
@@ -119,6 +139,13 @@ void SpectralShifter::processHop (halvex::AudioBlockView<float const> inputHop, 
 
     fft.inverse (channelRange (outputSpectrum, 0, numResynthesisedChannels), resynthesisedFrame);
     overlapAdd.process (resynthesisedFrame, channelRange (outputHop, 0, numResynthesisedChannels));
+
+    // Input the arithmetic cannot hold (samples that are not numbers, or so large that the
+    // transforms overflow) turns whole frames into values that are not numbers. They leave as
+    // silence instead of reaching the host; the damage is gone from the overlap-add one frame
+    // after it has left the analysis frame.
+    for (std::size_t channel = 0; channel < numResynthesisedChannels; ++channel)
+        halvex::replaceNonFinite (outputHop.getChannel (channel));
 
     // What the overlap-add of zero frames would give.
     for (std::size_t channel = numResynthesisedChannels; channel < outputHop.getNumChannels(); ++channel)
@@ -162,6 +189,11 @@ SpectralEnvelopeEstimation::PassCounts SpectralShifter::getEnvelopePassCounts() 
 void SpectralShifter::resetEnvelopePassCounts() noexcept
 {
     core.resetPassCounts();
+}
+
+int SpectralShifter::getEnvelopeMaxPasses() const noexcept
+{
+    return core.getEnvelopeEstimation().getMaxPasses();
 }
 
 BlockSize SpectralShifter::wrappedInputBlockSize() const noexcept

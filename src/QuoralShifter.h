@@ -34,6 +34,9 @@
 /// are exactly zero (the engine starts from a zero history, and the hops that a partial window
 /// sum would normalise are silenced), then output is the processed input N samples late; with
 /// `wet` 0 it is the input itself, N samples late (to float rounding).
+/// Output is always finite: where the input holds samples that are not numbers, or samples so
+/// large that the transforms overflow, the frames that hold them come out as silence, and the
+/// output is as if they had never been there from two frames and a hop after the last of them.
 /// Ownership: owns every buffer, the transform and the core; neither copyable nor movable (the
 /// framing refers back to the engine). The owner holds it by pointer.
 /// Threads: one thread at a time; prepare(), process() and release() must not overlap, and the
@@ -93,6 +96,11 @@ public:
     /// not depend on the lengths of the blocks processed. 0 before the first prepare().
     [[nodiscard]] std::uint64_t getLatencySamples() const;
 
+    /// Restarts from silence as prepare() does, keeping the sizes, the latency and the settings:
+    /// no history of earlier blocks reaches later output, and the first N output samples are
+    /// exactly zero again. Allocates nothing; does nothing before prepare() or after release().
+    void reset() noexcept;
+
     /// Frees the working storage; prepare again before processing. The windows, the core and the
     /// Parameters record stay.
     void release();
@@ -104,6 +112,10 @@ public:
     /// the cost on real signals (each estimate is one channel of one frame).
     [[nodiscard]] SpectralEnvelopeEstimation::PassCounts getEnvelopePassCounts() const noexcept;
     void resetEnvelopePassCounts() noexcept;
+
+    /// The most passes one estimate may run at the resolution of the last block (see
+    /// SpectralEnvelopeEstimation::getMaxPasses).
+    [[nodiscard]] int getEnvelopeMaxPasses() const noexcept;
 
     /// A reference path for tests: when set, every hop transforms, resynthesises and overlap-adds
     /// all four channels, as if every output channel were read. By default the engine skips work
@@ -123,6 +135,8 @@ private:
     [[nodiscard]] std::size_t wrappedNumChannels() const noexcept { return numChannels; }
     [[nodiscard]] std::uint64_t wrappedLatency() const noexcept;
     void processHop (halvex::AudioBlockView<float const> inputHop, halvex::AudioBlockView<float> outputHop);
+
+    [[nodiscard]] std::size_t numStartUpHops() const noexcept;
 
     SpectralShiftCore core;
     Fft fft;

@@ -70,7 +70,11 @@ bool SpectrumAnalyser::FrameFifo::pop (halvex::Vector<float>& frame)
 }
 
 //==============================================================================
-SpectrumAnalyser::SpectrumAnalyser() = default;
+SpectrumAnalyser::SpectrumAnalyser()
+{
+    fft.prepare ({ fftSize, rectangularWindow, 1, Fft::Normalisation::none });
+    spectrum.resize (1, fft.getNumFftBins());
+}
 
 void SpectrumAnalyser::prepare (float sampleRate, int maximumBlockSize, int numChannels)
 {
@@ -173,25 +177,32 @@ void SpectrumAnalyser::computeFrame() noexcept
 {
     auto* values = transformBuffer.getWritePointer (0);
 
-    // Only the older half of the history is transformed; the newer half of the buffer is where
-    // the transform writes its complex bins. The older half starts at the ring's oldest sample.
+    // Only the older half of the history is transformed, from the ring's oldest sample on.
     const auto ring = history();
     const auto firstRun = std::min (fftSize, historySize - historyWriteIndex);
     halvex::copy ({ values, firstRun }, { ring.data + historyWriteIndex, firstRun });
     halvex::copy ({ values + firstRun, fftSize - firstRun }, { ring.data, fftSize - firstRun });
-    fft.performRealOnlyForwardTransform (values, false);
 
-    // In place is safe: value k is written after complex bin k / 2, the last one that held it,
-    // has been read.
+    float* const channels[] { values };
+    fft.forward ({ { channels, 1 }, fftSize }, spectrum);
+
     // The square root of the sum of squares in double precision, rounded once, gives what
     // std::hypot gives for float parts (no overflow, no underflow) and vectorises; the library
-    // call did not, and was the analyser's largest cost.
-    for (std::size_t k = 0; k < fftSize; ++k)
+    // call did not.
+    const auto bins = spectrum.getChannel (0);
+    const auto* re = bins.getReal();
+    const auto* im = bins.getImag();
+
+    for (std::size_t k = 0; k <= fftSize / 2; ++k)
     {
-        const auto re = static_cast<double> (values[2 * k]);
-        const auto im = static_cast<double> (values[2 * k + 1]);
-        values[k] = static_cast<float> (std::sqrt (re * re + im * im));
+        const auto real = static_cast<double> (re[k]);
+        const auto imag = static_cast<double> (im[k]);
+        values[k] = static_cast<float> (std::sqrt (real * real + imag * imag));
     }
+
+    // The spectrum of real samples is symmetric: the upper half mirrors the lower one.
+    for (std::size_t k = fftSize / 2 + 1; k < fftSize; ++k)
+        values[k] = values[fftSize - k];
 
     halvex::clear ({ values + fftSize, fftSize });
 

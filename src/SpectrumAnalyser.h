@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Algorithms/AudioBlockView.h"
+#include "Algorithms/ComplexAudioBlock.h"
+#include "Algorithms/ComplexSplitLayout.h"
+#include "Algorithms/Fft.h"
 #include "Algorithms/Vector.h"
 #include "Algorithms/VectorView.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -125,7 +127,11 @@ private:
     std::uint32_t framesInHalfSecond = 0;
     float newFrameWeight = 1.0f;
 
-    juce::dsp::FFT fft { fftOrder };
+    // The DSP library's real transform, planned here, off the audio thread. The framework's
+    // real-only transform works in place, which FFTW carries out through a buffer that it
+    // allocates on every call.
+    Fft fft;
+    halvex::ComplexAudioBlock<float, halvex::ComplexSplitLayout> spectrum;
     std::uint32_t samplesSinceFrame = 0;
     juce::AudioBuffer<float> historyBuffer { 1, static_cast<int> (historySize) };
     std::size_t historyWriteIndex = 0; ///< ring position of the oldest sample, where the next one goes

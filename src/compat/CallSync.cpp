@@ -8,13 +8,10 @@
 #include <memory>
 #include <mutex>
 
-namespace
-{
-
 /// What the caller and the posted message share. The message may outlive the caller (it can
 /// sit in the queue after the caller gave up), so it holds this by shared ownership and only
 /// touches the caller's function while the caller is known to be waiting for it.
-struct Handover
+struct PostedMessageThreadCall::Handover
 {
     enum class Stage
     {
@@ -29,7 +26,11 @@ struct Handover
     Stage stage = Stage::posted;
     const std::function<void()>* function = nullptr;
     std::exception_ptr error;
+    bool wasPosted = false;
 };
+
+namespace
+{
 
 bool messageLoopHasStopped() noexcept
 {
@@ -37,7 +38,18 @@ bool messageLoopHasStopped() noexcept
     return messageManager == nullptr || messageManager->hasStopMessageBeenSent();
 }
 
-void runHandedOver (Handover& handover)
+} // namespace
+
+bool callerMayActAsMessageThread() noexcept
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    return messageManager == nullptr
+           || messageManager->isThisTheMessageThread()
+           || messageManager->currentThreadHasLockedMessageManager();
+}
+
+void PostedMessageThreadCall::run (Handover& handover)
 {
     {
         const std::scoped_lock lock (handover.mutex);
@@ -65,17 +77,6 @@ void runHandedOver (Handover& handover)
     handover.changed.notify_all();
 }
 
-} // namespace
-
-bool callerMayActAsMessageThread() noexcept
-{
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-    return messageManager == nullptr
-           || messageManager->isThisTheMessageThread()
-           || messageManager->currentThreadHasLockedMessageManager();
-}
-
 bool callSyncOnMessageThread (const std::function<void()>& function)
 {
     if (callerMayActAsMessageThread())
@@ -84,11 +85,40 @@ bool callSyncOnMessageThread (const std::function<void()>& function)
         return true;
     }
 
-    auto handover = std::make_shared<Handover>();
+    PostedMessageThreadCall call (function);
+    return call.wait();
+}
+
+PostedMessageThreadCall::PostedMessageThreadCall (const std::function<void()>& function)
+    : handover (std::make_shared<Handover>())
+{
+    jassert (! callerMayActAsMessageThread());
     handover->function = &function;
 
     // Fails at once when the message manager has been told to quit.
-    if (! juce::MessageManager::callAsync ([handover] { runHandedOver (*handover); }))
+    handover->wasPosted = juce::MessageManager::callAsync ([sharedHandover = handover] { run (*sharedHandover); });
+}
+
+PostedMessageThreadCall::~PostedMessageThreadCall()
+{
+    // A call never waited for must not start once its caller's function is gone, nor be left
+    // running with it.
+    std::unique_lock lock (handover->mutex);
+
+    if (handover->stage == Handover::Stage::posted)
+        handover->stage = Handover::Stage::abandoned;
+
+    handover->changed.wait (lock, [this] { return handover->stage != Handover::Stage::running; });
+}
+
+bool PostedMessageThreadCall::wasPosted() const noexcept
+{
+    return handover->wasPosted;
+}
+
+bool PostedMessageThreadCall::wait()
+{
+    if (! handover->wasPosted)
         return false;
 
     // How often a waiting caller looks whether the loop has stopped: the framework announces

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 /// Stand-ins for framework facilities that JUCE 7.0.5 lacks. Each keeps to the behaviour that
 /// its callers rely on and nothing more, so that it can be swapped for the framework's own
@@ -29,3 +30,30 @@
 /// for (that deadlocks, as with any synchronous hand-over).
 /// Real-time: no; it allocates, posts a message and may block.
 bool callSyncOnMessageThread (const std::function<void()>& function);
+
+/// `callSyncOnMessageThread` in its two steps, for a caller that must know that the call is in
+/// the message queue before it waits (a test that stops the message loop at that moment).
+/// Pre: the caller may not act as the message thread.
+class PostedMessageThreadCall
+{
+public:
+    /// Posts `function`, which must outlive the call, to the message queue; nothing is posted
+    /// when the message loop has stopped.
+    explicit PostedMessageThreadCall (const std::function<void()>& function);
+    ~PostedMessageThreadCall();
+
+    PostedMessageThreadCall (const PostedMessageThreadCall&) = delete;
+    PostedMessageThreadCall& operator= (const PostedMessageThreadCall&) = delete;
+
+    [[nodiscard]] bool wasPosted() const noexcept;
+
+    /// Waits as `callSyncOnMessageThread` does and returns what it returns; rethrows what
+    /// `function` threw. Call once.
+    bool wait();
+
+private:
+    struct Handover;
+    static void run (Handover& handover);
+
+    std::shared_ptr<Handover> handover;
+};

@@ -248,8 +248,10 @@ void BandsControlTile::mouseDoubleClick (const juce::MouseEvent& event)
         return;
 
     // The knob has already returned to its default (JUCE's slider handles the double-click
-    // first); the link moved the other knob by the same amount, which keeps their difference.
-    // Resetting one knob means resetting both.
+    // first); the link moves the other knob by the same amount, which keeps their difference.
+    // Resetting one knob means resetting both, so that move is made now, before the other knob
+    // is set, rather than landing on top of it later.
+    link.moveFollowerNow();
     auto* other = event.originalComponent == &lowShiftSlider    ? &highShiftSlider
                   : event.originalComponent == &highShiftSlider ? &lowShiftSlider
                                                                 : nullptr;

@@ -216,7 +216,8 @@ TEST_P (SpectralEnvelopeEstimationTest, EnvelopeStaysWithinOneNeperOfEveryMagnit
             const auto magnitudes = randomMagnitudes (seed);
             const auto envelope = envelopeOf (estimation, magnitudes);
 
-            EXPECT_GE (estimation.getLastPassCount(), 1);
+            // The guarantee is the threshold's: it holds for every estimate that ends by it.
+            EXPECT_LT (estimation.getLastPassCount(), estimation.getMaxPasses());
 
             for (std::size_t k = 0; k + 1 < numBins; ++k)
             {
@@ -285,9 +286,49 @@ TEST_P (SpectralEnvelopeEstimationTest, UndefinedMagnitudesStillEndTheLoop)
             else
                 magnitudes[17] = bad;
 
-            envelopeOf (estimation, magnitudes);
-            EXPECT_GE (estimation.getLastPassCount(), 1);
+            // The transforms spread the undefined value over the whole curve at once.
+            const auto envelope = envelopeOf (estimation, magnitudes);
+            EXPECT_EQ (estimation.getLastPassCount(), 1);
+            EXPECT_EQ (envelope.size(), numBins);
         }
+    }
+}
+
+TEST (SpectralEnvelopeEstimation, APeakOverSilenceStopsAtThePassCap)
+{
+    // One bin at the float limit over silence is the deepest spectrum there is: uncapped it takes
+    // up to 800 passes. The cap is N / L where the lifter is short, and never below the least cap.
+    struct Case
+    {
+        float sampleRate;
+        int fftSize;
+        float resolution;
+        int expectedCap;
+    };
+
+    const Case cases[] = {
+        { 11025.0f, 1024, 1200.0f, 146 }, // L = 7
+        { 11025.0f, 1024, 574.43f, 68 },  // L = 15
+        { 48000.0f, 1024, 1200.0f, SpectralEnvelopeEstimation::leastPassCap }, // L = 33
+        { 192000.0f, 4096, 1200.0f, SpectralEnvelopeEstimation::leastPassCap }, // L = 133
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testing::Message() << testCase.sampleRate << " Hz, " << testCase.resolution << " Hz resolution");
+        SpectralEnvelopeEstimation estimation;
+        estimation.prepare (testCase.fftSize, testCase.sampleRate);
+        estimation.setResolution (testCase.resolution);
+
+        const auto bins = static_cast<std::size_t> (testCase.fftSize / 2 + 1);
+        std::vector<float> magnitudes (bins, 0.0f);
+        magnitudes[17] = std::numeric_limits<float>::max();
+        std::vector<float> envelope (bins);
+        estimation.estimate (magnitudes.data(), envelope.data());
+
+        EXPECT_EQ (estimation.getMaxPasses(), testCase.expectedCap);
+        EXPECT_EQ (estimation.getLastPassCount(), testCase.expectedCap);
+        EXPECT_TRUE (std::all_of (envelope.begin(), envelope.end(), [] (float value) { return std::isfinite (value) && value > 0.0f; }));
     }
 }
 

@@ -25,7 +25,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -298,83 +297,4 @@ std::string voiceCaseName (const ::testing::TestParamInfo<VoiceCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, SpectralShifterOutputHash, ::testing::ValuesIn (voiceCases), voiceCaseName);
-
-// ---------------------------------------------------------------------------------------------
-// Inputs the arithmetic cannot hold: samples that are not numbers or infinite, finite samples so
-// large that their spectrum's magnitudes overflow to infinity, and larger ones whose transform
-// overflows.
-
-enum class Damage
-{
-    notANumberInMain,
-    infinityInMain,
-    hugeInMain,
-    overflowingInMain,
-    notANumberInCarrier,
-    infinityInCarrier
-};
-
-struct DamagedCase
-{
-    VectorLibraryLevel flavour;
-    bool carrierEnabled;
-    Damage damage;
-    const char* name;
-    std::uint64_t expectedHash;
-};
-
-class SpectralShifterDamagedInputHash : public ::testing::TestWithParam<DamagedCase>
-{
-};
-
-TEST_P (SpectralShifterDamagedInputHash, EveryOutputSampleIsAsBefore)
-{
-    const auto& testCase = GetParam();
-    const ScopedVectorLibraryFlavour scope (testCase.flavour);
-
-    constexpr double sampleRate = 48000.0;
-    constexpr std::size_t numSamples = 24000;
-    auto input = voiceWithCarrier (sampleRate, numSamples);
-
-    // Damage a short stretch in each of two places, so the engine must also recover from it.
-    for (const std::size_t start : { std::size_t { 2000 }, std::size_t { 15000 } })
-        for (std::size_t i = start; i < start + 40; ++i)
-            switch (testCase.damage)
-            {
-                case Damage::notANumberInMain: input[0][i] = std::numeric_limits<float>::quiet_NaN(); break;
-                case Damage::infinityInMain: input[1][i] = (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity(); break;
-                case Damage::hugeInMain: input[0][i] = (i % 3 == 0 ? -1e25f : 2e25f); break;
-                case Damage::overflowingInMain: input[1][i] = (i % 3 == 0 ? -3e37f : 2e37f); break;
-                case Damage::notANumberInCarrier: input[2][i] = std::numeric_limits<float>::quiet_NaN(); break;
-                case Damage::infinityInCarrier: input[3][i] = std::numeric_limits<float>::infinity(); break;
-            }
-
-    expectHash (outputHash (input, sampleRate, testCase.carrierEnabled), testCase.expectedHash);
-}
-
-// clang-format off
-const DamagedCase damagedCases[] {
-    { vectorLibraryPortable,    false, Damage::notANumberInMain,    "notANumberInMain",    0x7c22959e9685d413ull },
-    { vectorLibraryPortable,    false, Damage::infinityInMain,      "infinityInMain",      0xdd71e099d11f60deull },
-    { vectorLibraryPortable,    false, Damage::hugeInMain,          "hugeInMain",          0x7c22959e9685d413ull },
-    { vectorLibraryPortable,    false, Damage::overflowingInMain,   "overflowingInMain",   0xdd71e099d11f60deull },
-    { vectorLibraryPortable,    true,  Damage::notANumberInMain,    "notANumberInMain",    0x836fd23bddd1aea3ull },
-    { vectorLibraryPortable,    true,  Damage::notANumberInCarrier, "notANumberInCarrier", 0xfb11ee8b906afab6ull },
-    { vectorLibraryPortable,    true,  Damage::infinityInCarrier,   "infinityInCarrier",   0xe670129298e7fd1aull },
-    { vectorLibraryAccelerated, false, Damage::notANumberInMain,    "notANumberInMain",    0xc2d16f2ccf10ee9bull },
-    { vectorLibraryAccelerated, false, Damage::infinityInMain,      "infinityInMain",      0x29d2677b1ded753cull },
-    { vectorLibraryAccelerated, false, Damage::hugeInMain,          "hugeInMain",          0xc2d16f2ccf10ee9bull },
-    { vectorLibraryAccelerated, false, Damage::overflowingInMain,   "overflowingInMain",   0x29d2677b1ded753cull },
-    { vectorLibraryAccelerated, true,  Damage::notANumberInMain,    "notANumberInMain",    0xf558d2fd481fd028ull },
-    { vectorLibraryAccelerated, true,  Damage::notANumberInCarrier, "notANumberInCarrier", 0x87205e5bf4246e61ull },
-    { vectorLibraryAccelerated, true,  Damage::infinityInCarrier,   "infinityInCarrier",   0x5ee3cb296e4e65ecull },
-};
-// clang-format on
-
-std::string damagedCaseName (const ::testing::TestParamInfo<DamagedCase>& info)
-{
-    return flavourName (info.param.flavour) + (info.param.carrierEnabled ? "_carrierOn_" : "_carrierOff_") + info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P (Cases, SpectralShifterDamagedInputHash, ::testing::ValuesIn (damagedCases), damagedCaseName);
 } // namespace

@@ -683,6 +683,77 @@ TEST_P (SpectralShifterFlavours, SwitchedOffBandsPassUnprocessedAndBandGainsScal
     }
 }
 
+// Inputs the arithmetic cannot hold: samples that are not numbers or infinite, finite samples so
+// large that their spectrum's magnitudes overflow, and larger ones whose transform overflows.
+struct DamageCase
+{
+    const char* name;
+    std::size_t channel;
+    std::size_t length;
+    float (*sample) (std::size_t index);
+};
+
+const DamageCase damageCases[] {
+    { "not a number in main", 0, 40, [] (std::size_t) { return std::numeric_limits<float>::quiet_NaN(); } },
+    { "infinities in main", 1, 40, [] (std::size_t i) { return (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity(); } },
+    { "huge burst in main", 0, 40, [] (std::size_t i) { return i % 3 == 0 ? -1e25f : 2e25f; } },
+    { "overflowing burst in main", 1, 40, [] (std::size_t i) { return i % 3 == 0 ? -3e37f : 2e37f; } },
+    { "the largest float once in main", 0, 1, [] (std::size_t) { return std::numeric_limits<float>::max(); } },
+    { "two frames of noise peaking at 1e18 in main", 1, 2048, [] (std::size_t i) { return 1e18f * std::sin (1.7f * static_cast<float> (i * i)); } },
+    { "not a number in the carrier", 2, 40, [] (std::size_t) { return std::numeric_limits<float>::quiet_NaN(); } },
+    { "infinity in the carrier", 3, 40, [] (std::size_t) { return std::numeric_limits<float>::infinity(); } },
+};
+
+TEST_P (SpectralShifterFlavours, DamagedInputNeverGivesNonFiniteOutputAndIsForgottenWithinTwoFrames)
+{
+    constexpr std::size_t numSamples = 24000;
+    constexpr std::size_t damageStarts[] { 2000, 15000 };
+    constexpr std::size_t hopSize = frameSize / 4;
+
+    const auto clean = voiceWithCarrier (numSamples);
+
+    for (const bool carrierEnabled : { false, true })
+    {
+        const auto settings = [carrierEnabled] (SpectralShifter::Parameters& p, std::size_t)
+        {
+            p.lowShift = 3.0f;
+            p.highShift = -4.0f;
+            p.carrierEnabled = carrierEnabled;
+        };
+
+        SpectralShifter reference;
+        reference.prepare (maximumBlockSize, sampleRate);
+        const auto expected = process (reference, clean, { maximumBlockSize }, settings);
+
+        for (const auto& damage : damageCases)
+        {
+            SCOPED_TRACE (::testing::Message() << damage.name << (carrierEnabled ? ", carrier on" : ", carrier off"));
+            auto input = clean;
+
+            for (const auto start : damageStarts)
+                for (std::size_t i = 0; i < damage.length; ++i)
+                    input[damage.channel][start + i] = damage.sample (i);
+
+            SpectralShifter shifter;
+            shifter.prepare (maximumBlockSize, sampleRate);
+            const auto output = process (shifter, input, { maximumBlockSize }, settings);
+
+            for (std::size_t channel = 0; channel < SpectralShifter::numMainChannels; ++channel)
+            {
+                const auto& samples = output[channel];
+                const auto firstNonFinite = std::find_if (samples.begin(), samples.end(), [] (float sample) { return ! std::isfinite (sample); });
+                EXPECT_EQ (firstNonFinite, samples.end()) << "channel " << channel << ", sample " << (firstNonFinite - samples.begin());
+
+                // The last frame that held a damaged sample leaves the overlap-add one frame after
+                // it left the analysis frame; from then on the output is the clean one again.
+                const std::size_t recovered = damageStarts[1] + damage.length + 2 * frameSize + hopSize;
+                EXPECT_TRUE (bitIdentical (samplesOf (output, recovered, numSamples)[channel], samplesOf (expected, recovered, numSamples)[channel]))
+                    << "channel " << channel << " has not recovered";
+            }
+        }
+    }
+}
+
 TEST_P (SpectralShifterFlavours, SkippingUnreadWorkChangesNoOutputSample)
 {
     const auto input = voiceWithCarrier (24000);
@@ -759,6 +830,45 @@ TEST (SpectralShifter, TheLockCountSeesALock)
         const std::scoped_lock lock (mutex);
     }
     EXPECT_EQ (counter.lockCount(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cost
+
+TEST (SpectralShifter, VoiceAndMusicNeverReachTheEnvelopesPassCap)
+{
+    // The cap bounds the work that deep synthetic spectra could demand; real material must end
+    // every estimate by the threshold, so that the cap never changes what it sounds like. The
+    // passes grow with the rate's lifter length over the frame and with the resolution.
+    for (const double rate : { 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const auto numSamples = static_cast<std::size_t> (0.5 * rate);
+        const auto voice = testsignals::stereoVoice (rate, numSamples);
+        const auto music = testsignals::musicMix (rate, numSamples);
+        const Channels voiceWithMusicCarrier { voice[0], voice[1], music, music };
+        const Channels musicAlone { music, music, music, music };
+
+        for (const float resolution : { 160.0f, 574.43f, 1200.0f })
+        {
+            for (const auto* input : { &voiceWithMusicCarrier, &musicAlone })
+            {
+                SCOPED_TRACE (::testing::Message() << rate << " Hz, resolution " << resolution << " Hz, "
+                                                   << (input == &musicAlone ? "music" : "voice with a music carrier"));
+                SpectralShifter shifter;
+                shifter.prepare (maximumBlockSize, rate);
+                process (shifter, *input, { maximumBlockSize }, [resolution] (SpectralShifter::Parameters& p, std::size_t)
+                {
+                    p.resolution = resolution;
+                    p.lowShift = 3.0f;
+                    p.carrierEnabled = true;
+                });
+
+                const auto counts = shifter.getEnvelopePassCounts();
+                ASSERT_GT (counts.estimates, 0u);
+                EXPECT_LT (counts.mostPasses, shifter.getEnvelopeMaxPasses());
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -895,7 +1005,7 @@ TEST (SpectralShifter, ASplitKeptFromALargerFrameStaysInsideTheNewOne)
     expectBitIdentical (actual, expected, SpectralShifter::numMainChannels);
 }
 
-TEST (SpectralShifter, PreparingAgainRestartsFromTheSameState)
+TEST (SpectralShifter, PreparingAgainOrResettingRestartsFromTheSameState)
 {
     const auto input = voiceWithCarrier (10000);
     const auto other = voiceWithCarrier (7000, 0.1f, 96000.0);
@@ -938,6 +1048,28 @@ TEST (SpectralShifter, PreparingAgainRestartsFromTheSameState)
         shifter.release();
         shifter.prepare (maximumBlockSize, sampleRate);
         expectBitIdentical (process (shifter, input, { maximumBlockSize }, settings), expected);
+    }
+
+    {
+        SCOPED_TRACE ("used, stopped in the middle of a hop, then reset");
+        SpectralShifter shifter;
+        shifter.reset(); // before any preparation: nothing to restart
+        shifter.prepare (maximumBlockSize, sampleRate);
+        process (shifter, samplesOf (input, 0, 5000 + 77), { 100 }, settings);
+
+        std::size_t allocations = 0;
+        {
+            const ScopedAllocationCounter counter;
+            shifter.reset();
+            allocations = counter.count();
+        }
+
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_EQ (shifter.getLatencySamples(), frameSize);
+        expectBitIdentical (process (shifter, input, { maximumBlockSize }, settings), expected);
+
+        shifter.release();
+        shifter.reset(); // released: nothing to restart either
     }
 }
 

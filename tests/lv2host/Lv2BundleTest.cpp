@@ -5,6 +5,7 @@
 
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
+#include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -182,6 +184,73 @@ TEST_F (Lv2BundleTest, RelativeReferencesNameOnlyFilesOfTheBundle)
     }
 
     EXPECT_GE (numFiles, 2) << "no manifest.ttl and dsp.ttl in " << folder;
+}
+
+// Hosts offer a parameter's scale points as a menu and send the chosen point's value, in the
+// parameter's own units, as they send any other value of it.
+TEST_F (Lv2BundleTest, ScalePointsAreValuesOfTheirParametersOwnRange)
+{
+    using Points = std::vector<std::pair<float, std::string>>;
+
+    const auto offOn = Points { { 0.0f, "Off" }, { 1.0f, "On" } };
+    const std::vector<std::pair<std::string, Points>> expected {
+        { "lowBandOnOff", offOn },
+        { "highBandOnOff", offOn },
+        { "soloBand", { { 0.0f, "None" }, { 1.0f, "Low Band Solo" }, { 2.0f, "High Band Solo" } } },
+        { "bypass", offOn },
+        { "carrierEnabled", offOn },
+        { "carrierSource", { { 0.0f, "Noise" }, { 1.0f, "Sidechain" }, { 2.0f, "n/a" }, { 3.0f, "n/a" }, { 4.0f, "n/a" }, { 5.0f, "n/a" }, { 6.0f, "n/a" } } },
+    };
+
+    const auto scalePoint = uri (LV2_CORE__scalePoint);
+    const auto value = uri (LILV_NS_RDF "value");
+    const auto label = uri (LILV_NS_RDFS "label");
+    const auto minimum = uri (LV2_CORE__minimum);
+    const auto maximum = uri (LV2_CORE__maximum);
+    std::vector<std::string> parametersWithPoints;
+
+    const Node writable { lilv_new_uri (world, LV2_PATCH__writable) };
+    auto* parameters = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable.get(), nullptr);
+
+    LILV_FOREACH (nodes, i, parameters)
+    {
+        const auto* parameter = lilv_nodes_get (parameters, i);
+        const auto identifier = text (parameter).substr (std::string (quoralPluginUri).size() + 1);
+        auto* points = lilv_world_find_nodes (world, parameter, scalePoint.get(), nullptr);
+
+        if (lilv_nodes_size (points) > 0)
+        {
+            SCOPED_TRACE (identifier);
+            parametersWithPoints.push_back (identifier);
+            const Node lowest { lilv_world_get (world, parameter, minimum.get(), nullptr) };
+            const Node highest { lilv_world_get (world, parameter, maximum.get(), nullptr) };
+            Points found;
+
+            LILV_FOREACH (nodes, j, points)
+            {
+                const auto* point = lilv_nodes_get (points, j);
+                const Node pointValue { lilv_world_get (world, point, value.get(), nullptr) };
+                const Node pointLabel { lilv_world_get (world, point, label.get(), nullptr) };
+                found.emplace_back (lilv_node_as_float (pointValue.get()), text (pointLabel.get()));
+
+                EXPECT_GE (found.back().first, lilv_node_as_float (lowest.get())) << found.back().second;
+                EXPECT_LE (found.back().first, lilv_node_as_float (highest.get())) << found.back().second;
+            }
+
+            std::sort (found.begin(), found.end());
+            const auto wanted = std::find_if (expected.begin(), expected.end(), [&identifier] (const auto& entry) { return entry.first == identifier; });
+
+            if (wanted == expected.end())
+                ADD_FAILURE() << "unexpected scale points";
+            else
+                EXPECT_EQ (found, wanted->second);
+        }
+
+        lilv_nodes_free (points);
+    }
+
+    lilv_nodes_free (parameters);
+    EXPECT_EQ (parametersWithPoints.size(), expected.size());
 }
 
 // lv2_validate checks the description against the LV2 vocabularies. JUCE's generator writes a

@@ -2,6 +2,7 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
@@ -370,9 +371,52 @@ void Lv2Host::process (std::span<const float* const> mainIn,
     writeControlSequence();
     lilv_instance_run (instance.get(), numFrames);
     hasRun = true;
+    readAnnouncements();
 
     for (std::size_t channel = 0; channel < mainOutputs.size(); ++channel)
         std::copy_n (mainOutputs[channel].buffer.begin(), numFrames, out[channel]);
+}
+
+void Lv2Host::readAnnouncements()
+{
+    const auto sequenceType = map (LV2_ATOM__Sequence);
+    const auto objectType = map (LV2_ATOM__Object);
+    const auto floatType = map (LV2_ATOM__Float);
+    const auto setType = map (LV2_PATCH__Set);
+    const auto propertyKey = map (LV2_PATCH__property);
+    const auto valueKey = map (LV2_PATCH__value);
+    const auto prefix = uri + ":";
+
+    for (const auto& port : atomPorts)
+    {
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (port.buffer.data());
+
+        if (port.isInput || sequence->atom.type != sequenceType)
+            continue;
+
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+        {
+            if (event->body.type != objectType)
+                continue;
+
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+
+            if (object->body.otype != setType)
+                continue;
+
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get (object, propertyKey, &property, valueKey, &value, 0);
+
+            if (property == nullptr || value == nullptr || value->type != floatType)
+                continue;
+
+            const auto* name = urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+
+            if (name != nullptr && std::string_view (name).starts_with (prefix))
+                announced[std::string (name).substr (prefix.size())] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+        }
+    }
 }
 
 std::optional<std::uint32_t> Lv2Host::latencyFrames() const

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,7 +31,8 @@
 ///   any other audio input gets silence;
 /// - audio outputs of the main output group (without one, every output) are returned;
 /// - the control atom input (lv2:designation lv2:control) carries the patch:Set messages of
-///   `setParameter`; other atom inputs get empty sequences, atom outputs room to write;
+///   `setParameter`; other atom inputs get empty sequences, atom outputs room to write, and the
+///   patch:Set messages the plug-in writes there are read back (`announcedParameters`);
 /// - control inputs stay at their defaults, except lv2:freeWheeling = 1 (offline) and
 ///   lv2:enabled = 1; the lv2:latency output (or the port with lv2:reportsLatency) is read back.
 /// A port of any other type is connected to nothing when it is lv2:connectionOptional, and
@@ -80,6 +82,11 @@ public:
     /// when it has no latency port or no block has run yet.
     [[nodiscard]] std::optional<std::uint32_t> latencyFrames() const;
 
+    /// The parameter values the plug-in announced with patch:Set on its atom outputs since it was
+    /// instantiated (the latest of each), by identifier, in the parameter's own units: what a host
+    /// shows in its controls.
+    [[nodiscard]] const std::map<std::string, float>& announcedParameters() const noexcept { return announced; }
+
 private:
     struct AudioPort
     {
@@ -98,6 +105,7 @@ private:
     void connectPorts();
     void checkRequiredFeatures() const;
     void writeControlSequence();
+    void readAnnouncements();
 
     UridMap urids;
     std::unique_ptr<LilvWorld, void (*) (LilvWorld*)> world;
@@ -117,6 +125,7 @@ private:
     std::optional<std::uint32_t> latencyPort;
     std::vector<std::string> writableParameters;
     std::vector<std::pair<LV2_URID, float>> pendingParameters;
+    std::map<std::string, float> announced;
     bool hasRun = false;
     bool isActive = false;
 

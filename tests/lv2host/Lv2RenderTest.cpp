@@ -4,6 +4,7 @@
 #include "AudioSignal.h"
 #include "BundleUnderTest.h"
 #include "RunCommand.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -106,15 +107,15 @@ Render render (const AudioSignal& input, const Parameters& parameters, const Aud
 
 AudioSignal seededNoise (double sampleRate, std::size_t numFrames, std::size_t numChannels, std::uint32_t seed, float amplitude)
 {
-    AudioSignal signal { sampleRate, std::vector<std::vector<float>> (numChannels, std::vector<float> (numFrames)) };
+    AudioSignal signal { sampleRate, {} };
+    testsignals::SeededNoise noise (seed);
 
-    for (auto& channel : signal.channels)
+    for (std::size_t channel = 0; channel < numChannels; ++channel)
     {
-        for (auto& sample : channel)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            sample = amplitude * (static_cast<float> (seed >> 8) / static_cast<float> (1u << 23) - 1.0f);
-        }
+        signal.channels.emplace_back (numFrames);
+
+        for (auto& sample : signal.channels.back())
+            sample = amplitude * noise.next();
     }
 
     return signal;
@@ -206,7 +207,7 @@ AudioSignal voiceLikeSignal (std::size_t numFrames)
     constexpr Formant formants[] { { 500.0, 240.0, 1.0 }, { 1200.0, 320.0, 0.5 }, { 3200.0, 500.0, 0.3 } };
 
     std::vector<double> samples (numFrames, 0.0);
-    std::uint32_t seed = 7u;
+    testsignals::SeededNoise phases (7u);
 
     for (std::size_t harmonic = 1; harmonic < numHarmonics; ++harmonic)
     {
@@ -219,8 +220,7 @@ AudioSignal voiceLikeSignal (std::size_t numFrames)
             amplitude += formant.gain / (1.0 + detuning * detuning);
         }
 
-        seed = seed * 1664525u + 1013904223u;
-        const auto phase = 2.0 * std::numbers::pi * static_cast<double> (seed >> 8) / static_cast<double> (1u << 24);
+        const auto phase = std::numbers::pi * (static_cast<double> (phases.next()) + 1.0);
 
         for (std::size_t frame = 0; frame < numFrames; ++frame)
             samples[frame] += amplitude * std::sin (2.0 * std::numbers::pi * frequency * static_cast<double> (frame) / voiceRate + phase);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -97,7 +98,8 @@ void setPlain (juce::AudioParameterFloat& parameter, float semitones)
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (semitones));
 }
 
-/// One knob drag as the editor's slider attachment makes it.
+/// One knob drag as the editor's slider attachment makes it, and the message thread's turn that
+/// moves the follower.
 void drag (juce::AudioParameterFloat& parameter, std::initializer_list<float> semitones)
 {
     parameter.beginChangeGesture();
@@ -106,7 +108,73 @@ void drag (juce::AudioParameterFloat& parameter, std::initializer_list<float> se
         setPlain (parameter, value);
 
     parameter.endChangeGesture();
+    dispatchPendingMessages();
 }
+
+/// One step of a drag in progress, followed by the message thread's turn.
+void dragTo (juce::AudioParameterFloat& parameter, float semitones)
+{
+    setPlain (parameter, semitones);
+    dispatchPendingMessages();
+}
+
+/// Notices when one parameter's listeners are called while another parameter's listener lock is
+/// held on the same thread: from inside each notification it asks another thread to take that
+/// lock (which removing a listener does) and waits a moment. The framework holds a parameter's
+/// lock for as long as it notifies that parameter's listeners.
+class NestedNotificationProbe : private juce::AudioProcessorParameter::Listener
+{
+public:
+    NestedNotificationProbe (juce::AudioParameterFloat& watchedParameter, juce::AudioParameterFloat& lockedParameter)
+        : watched (watchedParameter), locked (lockedParameter)
+    {
+        watched.addListener (this);
+    }
+
+    ~NestedNotificationProbe() override
+    {
+        watched.removeListener (this);
+
+        for (auto& helper : helpers)
+            helper.join();
+    }
+
+    /// Notifications of the watched parameter that came while the other one's lock was held.
+    [[nodiscard]] int nestedNotifications() const noexcept { return nested; }
+    [[nodiscard]] int notifications() const noexcept { return total; }
+
+private:
+    void parameterValueChanged (int, float) override { check(); }
+    void parameterGestureChanged (int, bool) override { check(); }
+
+    void check()
+    {
+        ++total;
+        auto tookTheLock = std::make_shared<std::atomic<bool>> (false);
+
+        helpers.emplace_back ([this, tookTheLock]
+        {
+            locked.removeListener (this); // not registered there: only takes and releases the lock
+            *tookTheLock = true;
+        });
+
+        // Generous, so that a helper slowed by a loaded machine or a sanitizer is not taken for a
+        // blocked one; a helper that is not blocked returns at once.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+
+        while (! *tookTheLock && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        if (! *tookTheLock)
+            ++nested;
+    }
+
+    juce::AudioParameterFloat& watched;
+    juce::AudioParameterFloat& locked;
+    std::vector<std::thread> helpers;
+    int nested = 0;
+    int total = 0;
+};
 
 /// The two band shifts of a processor with the real parameter layout, the link and preset-index
 /// state properties as the processor defines them, and the link as the band tile builds it.
@@ -142,9 +210,9 @@ TEST_F (AudioParameterFloatLinkTest, LowDragMovesHighByTheSameAmountClampedAtThe
     makeLink();
 
     low.beginChangeGesture();
-    setPlain (low, 20.0f);
+    dragTo (low, 20.0f);
     EXPECT_FLOAT_EQ (high.get(), 32.0f);
-    setPlain (low, 30.0f);
+    dragTo (low, 30.0f);
     EXPECT_FLOAT_EQ (high.get(), 36.0f);
     low.endChangeGesture();
 
@@ -174,23 +242,25 @@ TEST_F (AudioParameterFloatLinkTest, SecondKnobTouchedDuringADragIsIgnoredAndThe
     recorder.events.clear();
 
     low.beginChangeGesture();
-    setPlain (low, 5.0f);
+    dragTo (low, 5.0f);
     EXPECT_FLOAT_EQ (high.get(), 17.0f);
 
     high.beginChangeGesture();
-    setPlain (high, 30.0f);
+    dragTo (high, 30.0f);
     EXPECT_FLOAT_EQ (low.get(), 5.0f) << "the follower never leads during a drag";
     high.endChangeGesture();
+    dispatchPendingMessages();
     EXPECT_EQ (recorder.count (GestureRecorder::Kind::end, high.getParameterIndex()), 1);
 
-    setPlain (low, 6.0f);
+    dragTo (low, 6.0f);
     EXPECT_FLOAT_EQ (high.get(), 18.0f) << "the drag is still linked after the second knob's end";
 
     low.endChangeGesture();
+    dispatchPendingMessages();
     EXPECT_EQ (recorder.count (GestureRecorder::Kind::begin, high.getParameterIndex()), 2);
     EXPECT_EQ (recorder.count (GestureRecorder::Kind::end, high.getParameterIndex()), 2);
 
-    setPlain (low, 0.0f);
+    dragTo (low, 0.0f);
     EXPECT_FLOAT_EQ (high.get(), 18.0f);
 }
 
@@ -204,11 +274,12 @@ TEST_F (AudioParameterFloatLinkTest, HostAutomationNeverMovesTheOtherShift)
         SCOPED_TRACE (isOn ? "link on" : "link off");
         switchLink (isOn);
 
-        setPlain (low, 7.0f);
+        dragTo (low, 7.0f);
         EXPECT_FLOAT_EQ (high.get(), 12.0f);
 
         std::thread automation ([this] { setPlain (high, -3.0f); });
         automation.join();
+        dispatchPendingMessages();
         EXPECT_FLOAT_EQ (low.get(), 7.0f);
 
         setPlain (low, 0.0f);
@@ -309,12 +380,13 @@ TEST_F (AudioParameterFloatLinkTest, DragEndedAfterTheLinkWasSwitchedOffStillEnd
     recorder.events.clear();
 
     low.beginChangeGesture();
-    setPlain (low, 5.0f);
+    dragTo (low, 5.0f);
     EXPECT_FLOAT_EQ (high.get(), 17.0f);
     switchLink (false);
-    setPlain (low, 8.0f);
+    dragTo (low, 8.0f);
     EXPECT_FLOAT_EQ (high.get(), 17.0f);
     low.endChangeGesture();
+    dispatchPendingMessages();
 
     EXPECT_EQ (recorder.pairingFault (-1), "");
 
@@ -346,6 +418,7 @@ TEST_F (AudioParameterFloatLinkTest, HostAutomationDuringADragSharesTheLinkSafel
 
     dragging = false;
     automation.join();
+    dispatchPendingMessages();
 
     EXPECT_EQ (recorder.count (GestureRecorder::Kind::begin, high.getParameterIndex()),
                recorder.count (GestureRecorder::Kind::end, high.getParameterIndex()));
@@ -362,4 +435,49 @@ TEST_F (AudioParameterFloatLinkTest, LinkDestroyedBeforeItsFirstDeliveryStaysSil
 
     drag (low, { 5.0f });
     EXPECT_FLOAT_EQ (high.get(), 12.0f);
+}
+
+TEST_F (AudioParameterFloatLinkTest, TheFollowerIsNeverNotifiedInsideTheLeadersNotification)
+{
+    // Each parameter notifies under its own lock. Were the follower moved from inside the
+    // leader's notification, the two locks would nest one way when low leads and the other way
+    // when high leads: two threads dragging at once could then deadlock.
+    setPlain (high, 12.0f);
+    makeLink();
+
+    {
+        const NestedNotificationProbe highUnderLow (high, low);
+        const NestedNotificationProbe lowUnderHigh (low, high);
+
+        drag (low, { 3.0f });
+        drag (high, { 20.0f });
+
+        EXPECT_GT (highUnderLow.notifications(), 0);
+        EXPECT_GT (lowUnderHigh.notifications(), 0);
+        EXPECT_EQ (highUnderLow.nestedNotifications(), 0);
+        EXPECT_EQ (lowUnderHigh.nestedNotifications(), 0);
+    }
+
+    EXPECT_FLOAT_EQ (low.get(), 8.0f);
+    EXPECT_FLOAT_EQ (high.get(), 20.0f);
+}
+
+TEST_F (AudioParameterFloatLinkTest, LinkDestroyedDuringADragEndsTheFollowersGesture)
+{
+    // The editor closes while a knob is held: the follower's gesture that the link began ends
+    // with the link, and the leader's own end later finds no link.
+    GestureRecorder recorder (host);
+    setPlain (high, 12.0f);
+    makeLink();
+    recorder.events.clear();
+
+    low.beginChangeGesture();
+    dragTo (low, 4.0f);
+    EXPECT_FLOAT_EQ (high.get(), 16.0f);
+
+    link.reset();
+    low.endChangeGesture();
+    dispatchPendingMessages();
+
+    EXPECT_EQ (recorder.pairingFault (-1), "");
 }

@@ -263,6 +263,7 @@ TEST_F (FactoryPresetsProcessorTest, DefaultAfterVoiceDarthResetsEveryParameterW
     processor->lowBandShift->beginChangeGesture();
     processor->lowBandShift->setValueNotifyingHost (processor->lowBandShift->convertTo0to1 (5.0f));
     processor->lowBandShift->endChangeGesture();
+    dispatchPendingMessages(); // the follower moves on the message thread
     EXPECT_FLOAT_EQ (processor->highBandShift->get(), 5.0f);
 }
 
@@ -298,6 +299,7 @@ TEST_F (FactoryPresetsProcessorTest, AfterAPresetTheLinkKeepsTheDifferenceThePre
     processor->lowBandShift->beginChangeGesture();
     processor->lowBandShift->setValueNotifyingHost (processor->lowBandShift->convertTo0to1 (-10.0f));
     processor->lowBandShift->endChangeGesture();
+    dispatchPendingMessages(); // the follower moves on the message thread
     EXPECT_FLOAT_EQ (processor->highBandShift->get(), 1.0f) << "-5 moved by the same 6 semitones";
 }
 

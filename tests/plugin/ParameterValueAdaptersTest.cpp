@@ -58,6 +58,22 @@ private:
     juce::Value value;
 };
 
+/// Keeps the values a parameter notifies its listeners of.
+class ParameterProbe : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ParameterProbe (juce::AudioProcessorParameter& parameterToWatch) : parameter (parameterToWatch) { parameter.addListener (this); }
+    ~ParameterProbe() override { parameter.removeListener (this); }
+
+    std::vector<float> values;
+
+private:
+    void parameterValueChanged (int, float newValue) override { values.push_back (newValue); }
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioProcessorParameter& parameter;
+};
+
 class ParameterValueAdaptersTest : public ::testing::Test
 {
 protected:
@@ -166,16 +182,25 @@ TEST_F (ParameterValueAdaptersTest, ChangesPostNothingWhileNoValueListens)
 
 TEST_F (ParameterValueAdaptersTest, LastValueGoneDetachesTheAdapterFromItsParameter)
 {
+    // Registered before the adapter, so the parameter notifies it after the adapter.
+    ParameterProbe parameterProbe (bypass);
+
     {
         auto value = makeParameterValue (bypass);
         ValueProbe probe (value);
+
+        bypass.setValueNotifyingHost (1.0f);
+        dispatchPendingMessages();
+        ASSERT_EQ (probe.seen.size(), 1u) << "the adapter listens while a Value holds it";
     }
 
-    // Were the adapter still registered, this would reach a destroyed listener.
-    bypass.setValueNotifyingHost (1.0f);
+    // Were the adapter still registered, these would reach a destroyed listener (which the
+    // AddressSanitizer build reports) before the probe.
     bypass.setValueNotifyingHost (0.0f);
+    bypass.setValueNotifyingHost (1.0f);
     dispatchPendingMessages();
-    SUCCEED();
+
+    EXPECT_EQ (parameterProbe.values, (std::vector<float> { 1.0f, 0.0f, 1.0f }));
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "ScopedMemoryHooks.h"
 #include "Processor.h"
 #include "ProductVersion.h"
 #include "TestHarness.h"
@@ -12,16 +13,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <concepts>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -109,6 +114,17 @@ float peakFrom (const std::vector<float>& samples, std::size_t first)
 bool allFinite (const std::vector<float>& samples)
 {
     return std::all_of (samples.begin(), samples.end(), [] (float sample) { return std::isfinite (sample); });
+}
+
+/// Both analysers have published a frame, and every value of it is finite.
+void expectFiniteDisplays (Processor& processor)
+{
+    for (auto* analyser : { &processor.inputAnalyser, &processor.outputAnalyser })
+    {
+        halvex::Vector<float> frame;
+        ASSERT_TRUE (analyser->pop (frame));
+        EXPECT_TRUE (std::all_of (frame.data, frame.data + frame.size, [] (float value) { return std::isfinite (value); }));
+    }
 }
 
 /// `output` is silence for `latency` samples, then `input` delayed by `latency`.
@@ -444,6 +460,55 @@ INSTANTIATE_TEST_SUITE_P (SampleRates,
                           [] (const ::testing::TestParamInfo<LatencyCase>& parameterInfo) { return std::to_string (static_cast<int> (parameterInfo.param.sampleRate)); });
 
 //==============================================================================
+TEST_F (ProcessorTest, ResetForgetsEveryEarlierBlockLikeAFreshPreparation)
+{
+    // What a host does on a transport stop or jump: audio, reset, then other audio. Nothing of the
+    // first part may come back, and the rest must sound as from a freshly prepared instance.
+    setPlain (*processor->highBandShift, 5.0f);
+    const auto earlier = stereoVoice (14000);
+    const auto later = stereoVoice (9000);
+    const std::size_t silentSamples = 3000;
+    Channels laterAfterSilence (2);
+
+    for (std::size_t channel = 0; channel < 2; ++channel)
+    {
+        laterAfterSilence[channel].assign (silentSamples, 0.0f);
+        laterAfterSilence[channel].insert (laterAfterSilence[channel].end(), later[channel].begin(), later[channel].end());
+    }
+
+    processor->prepareToPlay (defaultRate, defaultBlockSize);
+    render (*processor, earlier, Channels { earlier[1] }, 300);
+    ASSERT_GT (processor->sidechainLevel.load(), 0.1f);
+
+    std::size_t allocations = 0;
+    {
+        const ScopedAllocationCounter counter;
+        processor->reset();
+        allocations = counter.count();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (processor->getLatencySamples(), static_cast<int> (latencyAt48k));
+
+    const auto afterReset = render (*processor, laterAfterSilence, Channels { std::vector<float> (laterAfterSilence[0].size(), 0.0f) }, 100);
+    EXPECT_EQ (processor->sidechainLevel.load(), 0.0f) << "the level meter forgot the old sidechain";
+
+    Processor fresh;
+    setPlain (*fresh.highBandShift, 5.0f);
+    fresh.prepareToPlay (defaultRate, defaultBlockSize);
+    const auto expected = render (fresh, laterAfterSilence, 100);
+
+    for (std::size_t channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (channel));
+        // The muted start-up, then frames that hold nothing but the silence.
+        EXPECT_EQ (peakFrom ({ afterReset[channel].begin(), afterReset[channel].begin() + silentSamples }, 0), 0.0f)
+            << "silence after a reset stays silent";
+        EXPECT_EQ (afterReset[channel], expected[channel]);
+    }
+}
+
+//==============================================================================
 namespace
 {
 
@@ -622,6 +687,45 @@ TEST_F (ProcessorTest, ParametersBecomeTheEngineSettingsOfTheNextBlock)
     setPlain (*processor->bypass, 1.0f);
     processOneBlock();
     EXPECT_EQ (settings.wet, 0.0f);
+}
+
+TEST_F (ProcessorTest, NonFiniteValuesFromTheHostNeverReachTheEngineAndReadBackInRange)
+{
+    // Hosts pass NaN and infinities through from broken automation. NaN carries no value and is
+    // ignored; an infinity is as far as the range goes, like any other value beyond it.
+    processor->prepareToPlay (defaultRate, defaultBlockSize);
+    const auto& settings = processor->getLastEngineParameters();
+    const auto input = stereoVoice (256);
+
+    for (auto* parameter : processor->getParameters())
+    {
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (parameter->getName (64) + " set to " + juce::String (bad));
+
+            // What a host's automation does: the value, then the notification.
+            parameter->setValueNotifyingHost (0.4f);
+            const float goodValue = parameter->getValue();
+            parameter->setValueNotifyingHost (bad);
+
+            // The framework rounds a NaN choice to the first choice, the default of both.
+            const bool isChoice = dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr;
+            const float valueForNaN = isChoice ? parameter->getDefaultValue() : goodValue;
+            EXPECT_EQ (parameter->getValue(), std::isnan (bad) ? valueForNaN : (bad > 0.0f ? 1.0f : 0.0f));
+
+            const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ASSERT_NE (ranged, nullptr);
+            EXPECT_TRUE (std::isfinite (processor->parameters.getRawParameterValue (ranged->paramID)->load()));
+
+            const auto output = render (*processor, input, 256);
+            EXPECT_TRUE (allFinite (output[0]) && allFinite (output[1]));
+
+            for (const float setting : { settings.lowShift, settings.highShift, settings.lowGain, settings.highGain, settings.resolution, settings.splitFrequency, settings.wet })
+                EXPECT_TRUE (std::isfinite (setting));
+
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        }
+    }
 }
 
 //==============================================================================
@@ -853,12 +957,7 @@ TEST_P (ProcessorNonFiniteTest, NonFiniteSamplesPoisonNeitherOutputNorDisplays)
 
     EXPECT_TRUE (std::isfinite (processor->sidechainLevel.load()));
 
-    for (auto* analyser : { &processor->inputAnalyser, &processor->outputAnalyser })
-    {
-        halvex::Vector<float> frame;
-        ASSERT_TRUE (analyser->pop (frame));
-        EXPECT_TRUE (std::all_of (frame.data, frame.data + frame.size, [] (float value) { return std::isfinite (value); }));
-    }
+    expectFiniteDisplays (*processor);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -869,6 +968,79 @@ INSTANTIATE_TEST_SUITE_P (
                        NonFiniteCase { "NegativeInfinityInMain", -std::numeric_limits<float>::infinity(), false },
                        NonFiniteCase { "NaNInSidechainCarrier", std::numeric_limits<float>::quiet_NaN(), true },
                        NonFiniteCase { "InfinityInSidechainCarrier", std::numeric_limits<float>::infinity(), true }),
+    caseName);
+
+//==============================================================================
+namespace
+{
+
+struct DamagedInputCase
+{
+    const char* name;
+    std::size_t length;
+    float (*sample) (std::size_t index);
+    void (*settings) (Processor&);
+};
+
+using ProcessorDamagedInputTest = ProcessorCaseTest<DamagedInputCase>;
+
+void bypassed (Processor& processor) { setPlain (*processor.bypass, 1.0f); }
+void allDry (Processor& processor) { setPlain (*processor.dryWet, 0.0f); }
+void shifted (Processor& processor) { setPlain (*processor.lowBandShift, -4.0f); }
+
+float hugeBurst (std::size_t i) { return i % 3 == 0 ? -2e25f : 2e25f; }
+float largestFloat (std::size_t) { return std::numeric_limits<float>::max(); }
+float noiseAt1e18 (std::size_t i) { return 1e18f * std::sin (1.7f * static_cast<float> (i * i)); }
+
+} // namespace
+
+TEST_P (ProcessorDamagedInputTest, NoNonFiniteSampleLeavesAndTheDamageIsForgottenWithinTwoFrames)
+{
+    // Finite samples that the arithmetic cannot hold: neither the soft bypass nor an all-dry mix
+    // may pass what they turn into, since the dry signal runs through the engine too.
+    const auto& damage = GetParam();
+    damage.settings (*processor);
+    processor->prepareToPlay (defaultRate, defaultBlockSize);
+
+    const std::size_t numSamples = 5 * SpectrumAnalyser::historySize;
+    const std::size_t damageStart = 5000;
+    const auto clean = stereoVoice (numSamples);
+    auto damaged = clean;
+
+    for (auto& channel : damaged)
+        for (std::size_t i = 0; i < damage.length; ++i)
+            channel[damageStart + i] = damage.sample (i);
+
+    const auto output = render (*processor, damaged, 500);
+
+    Processor reference;
+    damage.settings (reference);
+    reference.prepareToPlay (defaultRate, defaultBlockSize);
+    const auto expected = render (reference, clean, 500);
+
+    const std::size_t recovered = damageStart + damage.length + 2 * latencyAt48k + latencyAt48k / 4;
+
+    for (std::size_t channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (channel));
+        EXPECT_TRUE (allFinite (output[channel]));
+        EXPECT_TRUE (std::equal (output[channel].begin() + static_cast<std::ptrdiff_t> (recovered), output[channel].end(),
+                                 expected[channel].begin() + static_cast<std::ptrdiff_t> (recovered)))
+            << "the output has not recovered";
+    }
+
+    expectFiniteDisplays (*processor);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Bursts,
+    ProcessorDamagedInputTest,
+    ::testing::Values (DamagedInputCase { "HugeBurst", 40, hugeBurst, shifted },
+                       DamagedInputCase { "HugeBurstBypassed", 40, hugeBurst, bypassed },
+                       DamagedInputCase { "HugeBurstAllDry", 40, hugeBurst, allDry },
+                       DamagedInputCase { "LargestFloat", 1, largestFloat, shifted },
+                       DamagedInputCase { "LargestFloatBypassed", 1, largestFloat, bypassed },
+                       DamagedInputCase { "NoiseAt1e18AllDry", 2048, noiseAt1e18, allDry }),
     caseName);
 
 //==============================================================================
@@ -883,6 +1055,52 @@ TEST_F (ProcessorTest, CreatePluginFilterInstallsTheTooltipsFirst)
     EXPECT_EQ (juce::translate ("Bypass"), "Bypass") << "texts the table does not hold come back unchanged";
 
     juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
+//==============================================================================
+namespace
+{
+
+/// Counts the value changes each parameter announces to the processor's listeners, as a
+/// plug-in format's wrapper hears them.
+class AnnouncementCounter : private juce::AudioProcessorListener
+{
+public:
+    explicit AnnouncementCounter (juce::AudioProcessor& processorToWatch) : processor (processorToWatch) { processor.addListener (this); }
+    ~AnnouncementCounter() override { processor.removeListener (this); }
+
+    std::map<int, int> byIndex;
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++byIndex[index]; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& processor;
+};
+
+} // namespace
+
+TEST (ProcessorUnderLv2, TheFirstPreparationAnnouncesEveryValueOnceAndMarksNoPresetModified)
+{
+    const ScopedTemporaryHome home;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    Processor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    // A project whose factory preset was never changed.
+    processor.presetIndexProperty.set (3UL);
+    const AnnouncementCounter counter (processor);
+
+    processor.prepareToPlay (defaultRate, defaultBlockSize);
+    processor.prepareToPlay (defaultRate, defaultBlockSize);
+    dispatchPendingMessages();
+
+    EXPECT_EQ (counter.byIndex.size(), static_cast<std::size_t> (processor.getParameters().size()));
+
+    for (const auto& [index, count] : counter.byIndex)
+        EXPECT_EQ (count, 1) << "parameter " << index;
+
+    EXPECT_FALSE (processor.presetModificationProperty.get());
 }
 
 //==============================================================================
@@ -917,30 +1135,23 @@ TEST_F (ProcessorTest, BlocksWhileNothingIsPreparedComeBackSilent)
 namespace
 {
 
-/// Makes the DSP library's allocations fail after a given number of successes.
+/// Makes the DSP library's allocations fail after a given number of successes, for its lifetime.
 class FailingAllocations
 {
 public:
-    explicit FailingAllocations (int allowedAllocations)
+    explicit FailingAllocations (int allowedAllocations) noexcept
     {
         remaining = allowedAllocations;
         failures = 0;
-        previous = memoryAllocateHook;
-        memoryAllocateHook = &allocate;
     }
-
-    ~FailingAllocations() { memoryAllocateHook = previous; }
-
-    FailingAllocations (const FailingAllocations&) = delete;
-    FailingAllocations& operator= (const FailingAllocations&) = delete;
 
     [[nodiscard]] static int getFailures() noexcept { return failures; }
 
 private:
-    static void* allocate (std::size_t bytes, std::size_t alignment)
+    static void* allocate (std::size_t bytes, std::size_t)
     {
         if (remaining-- > 0)
-            return previous (bytes, alignment);
+            return std::malloc (bytes); // what the library's own hook does
 
         ++failures;
         return nullptr;
@@ -948,7 +1159,8 @@ private:
 
     static inline int remaining = 0;
     static inline int failures = 0;
-    static inline MemoryAllocateHook previous = nullptr;
+
+    ScopedMemoryHooks hooks { allocate };
 };
 
 } // namespace
@@ -1032,7 +1244,7 @@ using ProcessorAllocationTest = ProcessorCaseTest<AllocationCase>;
 
 } // namespace
 
-TEST_P (ProcessorAllocationTest, ProcessBlockAllocatesNothing)
+TEST_P (ProcessorAllocationTest, ProcessBlockAllocatesNothingAndTakesNoLock)
 {
     const auto& allocationCase = GetParam();
     setPlain (*processor->carrierEnabled, allocationCase.isCarrierOn ? 1.0f : 0.0f);
@@ -1057,21 +1269,28 @@ TEST_P (ProcessorAllocationTest, ProcessBlockAllocatesNothing)
     }
 
     std::size_t allocations = 0;
+    std::size_t locks = 0;
 
     for (int block = 0; block < 10; ++block)
     {
         fill();
 
-        // Switching the carrier on and off silences the voice bank as well.
+        // Switching the carrier on and off silences the voice bank as well, and a new tuning
+        // reaches the voices.
         if (block == 5)
+        {
             setPlain (*processor->carrierEnabled, allocationCase.isCarrierOn ? 0.0f : 1.0f);
+            processor->tuningFrequency.set (450.0f);
+        }
 
         const ScopedAllocationCounter counter;
         processor->processBlock (buffer, midi);
         allocations += counter.count();
+        locks += counter.lockCount();
     }
 
     EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (locks, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P (Configurations,
@@ -1082,3 +1301,33 @@ INSTANTIATE_TEST_SUITE_P (Configurations,
                                              AllocationCase { "LongerThanPrepared", false, 0, 1000 },
                                              AllocationCase { "ShortBlock", true, 0, 17 }),
                           caseName);
+
+TEST (ProcessorRealTimeCounters, SeeTheFrameworksOwnAllocationsAndLocks)
+{
+    // The framework allocates with malloc and locks through its own classes: a test that counts
+    // only operator new and std::mutex would miss both.
+    {
+        std::size_t allocations = 0;
+        {
+            const ScopedAllocationCounter counter;
+            juce::MemoryBlock block;
+            block.setSize (64);
+            allocations = counter.count();
+        }
+        EXPECT_GT (allocations, 0u);
+    }
+
+    if (! ScopedAllocationCounter::countsLocks())
+        GTEST_SKIP() << "lock functions belong to the sanitizer in this build";
+
+    const juce::CriticalSection lock;
+    std::size_t locks = 0;
+    {
+        const ScopedAllocationCounter counter;
+        {
+            const juce::ScopedLock scope (lock);
+        }
+        locks = counter.lockCount();
+    }
+    EXPECT_EQ (locks, 1u);
+}

@@ -8,6 +8,20 @@
 
 #include <optional>
 
+/// The framework's binary stream of `tree`.
+inline juce::MemoryBlock writeTree (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+    return stream.getMemoryBlock();
+}
+
+/// `block` read as the plug-in reads a saved state.
+inline juce::ValueTree readBounded (const juce::MemoryBlock& block)
+{
+    return BoundedValueTreeReader::read (block.getData(), block.getSize());
+}
+
 /// A parameter state arranged like the plug-in's own: the real eleven parameters, the version
 /// properties, the five state properties (built after the parameter state, so that the
 /// framework calls them before it, as in the plug-in) and the preset-modified marker fed by

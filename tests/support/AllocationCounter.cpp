@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cassert>
 #include <cstdlib>
 #include <new>
@@ -87,6 +88,72 @@ void operator delete (void* block, std::size_t, std::align_val_t) noexcept { std
 void operator delete[] (void* block, std::size_t, std::align_val_t) noexcept { std::free (block); }
 void operator delete (void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free (block); }
 void operator delete[] (void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free (block); }
+
+// The C library's allocation functions, which the framework (and C code) call directly. The
+// sanitizers replace them with their own and offer a hook instead; otherwise this binary's
+// versions count and hand over to the C library's own allocator.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                         void (*freeHook) (const volatile void*));
+
+namespace
+{
+void countMalloc (const volatile void*, std::size_t) noexcept { noteAllocation(); }
+void ignoreFree (const volatile void*) noexcept {}
+
+// Installed during static initialisation, before the tests start any thread.
+[[maybe_unused]] const int numMallocHooks = __sanitizer_install_malloc_and_free_hooks (countMalloc, ignoreFree);
+} // namespace
+#else
+extern "C"
+{
+void* __libc_malloc (std::size_t bytes);
+void* __libc_calloc (std::size_t count, std::size_t bytes);
+void* __libc_realloc (void* block, std::size_t bytes);
+void* __libc_memalign (std::size_t alignment, std::size_t bytes);
+
+void* malloc (std::size_t bytes) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (bytes);
+}
+
+void* calloc (std::size_t count, std::size_t bytes) noexcept
+{
+    noteAllocation();
+    return __libc_calloc (count, bytes);
+}
+
+void* realloc (void* block, std::size_t bytes) noexcept
+{
+    noteAllocation();
+    return __libc_realloc (block, bytes);
+}
+
+void* memalign (std::size_t alignment, std::size_t bytes) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (alignment, bytes);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t bytes) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (alignment, bytes);
+}
+
+int posix_memalign (void** block, std::size_t alignment, std::size_t bytes) noexcept
+{
+    noteAllocation();
+
+    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+
+    *block = __libc_memalign (alignment, bytes);
+    return *block == nullptr && bytes != 0 ? ENOMEM : 0;
+}
+}
+#endif
 
 #if defined(__SANITIZE_THREAD__)
 constexpr bool replacesLockFunctions = false;

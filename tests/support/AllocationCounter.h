@@ -7,10 +7,12 @@
 /// lock while other threads go on as they like.
 ///
 /// Allocations counted: every global `operator new` of the test binary (all plain, array, aligned
-/// and nothrow forms are replaced in AllocationCounter.cpp) and every block that the DSP library
-/// takes through its memory hook. Not counted: `malloc` called directly by C code (the DSP library
-/// reaches it only through the hook; its FFT back end allocates only while an instance is
-/// created, never while it transforms).
+/// and nothrow forms are replaced in AllocationCounter.cpp), every block that the DSP library
+/// takes through its memory hook, and every call of the C library's `malloc`, `calloc`,
+/// `realloc`, `memalign`, `aligned_alloc` and `posix_memalign` (made by the framework's own
+/// containers and by C libraries such as FFTW), through replacements in this binary or, under a
+/// sanitizer, through the sanitizer's allocation hook. One allocation may pass several of these layers and count once in each: the count is
+/// exact only when it is 0.
 /// Locks counted: `pthread_mutex_lock`, `pthread_mutex_trylock`, `pthread_rwlock_rdlock` and
 /// `pthread_rwlock_wrlock`, which every `std::mutex`, `std::shared_mutex` and condition-variable
 /// wait goes through. Under ThreadSanitizer the lock functions belong to the sanitizer and are not

@@ -180,4 +180,71 @@ inline std::vector<float> harmonicTone (double sampleRate,
 
     return result;
 }
+
+/// A bar of music, roughly, mono: a bass line and chords of plucked harmonic tones (each partial
+/// decaying faster the higher it is), a kick drum (a sine falling in pitch) on every beat and a
+/// hi-hat (bursts of decaying noise) between the beats, at 240 beats per minute. Partials stop
+/// below 0.45 of the rate. Scaled so that its peak is `peakLevel`.
+inline std::vector<float> musicMix (double sampleRate, std::size_t numSamples, float peakLevel = 0.8f)
+{
+    constexpr double twoPi = 2.0 * std::numbers::pi;
+
+    struct Note
+    {
+        double frequencyHz;
+        double startBeat;
+        double rolloff; ///< partial h has amplitude level / h^rolloff
+        double level;
+    };
+
+    const Note notes[] { { 55.0, 0.0, 1.0, 0.5 },   { 82.41, 2.0, 1.0, 0.5 },  { 261.63, 0.0, 1.6, 0.25 }, { 329.63, 0.0, 1.6, 0.25 },
+                         { 392.0, 0.0, 1.6, 0.25 }, { 440.0, 4.0, 1.3, 0.25 }, { 523.25, 4.0, 1.3, 0.25 }, { 659.26, 4.0, 1.3, 0.25 } };
+
+    const double samplesPerBeat = 0.25 * sampleRate;
+    std::vector<double> mix (numSamples, 0.0);
+
+    for (const auto& note : notes)
+    {
+        const auto first = std::min (numSamples, static_cast<std::size_t> (note.startBeat * samplesPerBeat));
+
+        for (int partial = 1; partial < 60 && note.frequencyHz * partial < 0.45 * sampleRate; ++partial)
+        {
+            const double amplitude = note.level / std::pow (partial, note.rolloff);
+            const double decayPerSecond = 1.5 + 0.3 * partial;
+            const double step = twoPi * note.frequencyHz * partial / sampleRate;
+
+            for (std::size_t i = first; i < numSamples; ++i)
+            {
+                const double age = static_cast<double> (i - first);
+                mix[i] += amplitude * std::exp (-decayPerSecond * age / sampleRate) * std::sin (step * age);
+            }
+        }
+    }
+
+    SeededNoise hiHat (17);
+
+    for (std::size_t i = 0; i < numSamples; ++i)
+    {
+        const double sinceBeat = std::fmod (static_cast<double> (i), samplesPerBeat) / sampleRate;
+        const double sinceOffBeat = std::fmod (static_cast<double> (i) + 0.5 * samplesPerBeat, samplesPerBeat) / sampleRate;
+
+        // 50 Hz plus a sweep from 110 Hz that falls away within a few tens of milliseconds.
+        const double kickPhase = twoPi * (50.0 * sinceBeat + 2.0 * (1.0 - std::exp (-30.0 * sinceBeat)));
+        mix[i] += 0.8 * std::exp (-12.0 * sinceBeat) * std::sin (kickPhase);
+        mix[i] += 0.15 * std::exp (-60.0 * sinceOffBeat) * hiHat.next();
+    }
+
+    double peak = 0.0;
+
+    for (const double sample : mix)
+        peak = std::max (peak, std::abs (sample));
+
+    const double scale = peak > 0.0 ? static_cast<double> (peakLevel) / peak : 0.0;
+    std::vector<float> result (numSamples);
+
+    for (std::size_t i = 0; i < numSamples; ++i)
+        result[i] = static_cast<float> (mix[i] * scale);
+
+    return result;
+}
 } // namespace testsignals

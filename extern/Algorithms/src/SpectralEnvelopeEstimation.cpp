@@ -192,6 +192,7 @@ void SpectralEnvelopeEstimation::setResolution (float resolutionHz) noexcept
         return;
 
     lifterLength = newLifterLength;
+    maxPasses = std::max (leastPassCap, fftSize / lifterLength);
     computeLifter();
 }
 
@@ -311,7 +312,7 @@ void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envel
 
         const auto raise = raiseToSmoothCurve (logValues, smoothValues, size, inverseSize, stopThreshold);
 
-        if (! raise.gapExceedsThreshold)
+        if (! raise.gapExceedsThreshold || passes >= maxPasses)
             break;
 
         if (blendsOnlyKeptRuns && ! raise.staysSafe)

@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -50,6 +51,13 @@ VectorView<float> fill (VectorView<float> v, float value) noexcept
 void clear (VectorView<float> v) noexcept
 {
     zeroFill (v.data, v.size);
+}
+
+void replaceNonFinite (VectorView<float> v) noexcept
+{
+    // A select rather than a branch, so the loop vectorises; plain C++, not a library slot.
+    for (std::size_t i = 0; i < v.size; ++i)
+        v.data[i] = std::isfinite (v.data[i]) ? v.data[i] : 0.0f;
 }
 
 float sum (VectorView<float const> v) noexcept

@@ -53,6 +53,13 @@ public:
         }
     }
 
+    /// Fills the frame with zeros, as `prepare` leaves it, without allocating: processing restarts
+    /// from a silent history. Does nothing to a released or never prepared frame.
+    void reset() noexcept
+    {
+        halvex::clear (frame.storage);
+    }
+
     /// Frees the frame. The frame length and hop stay (a latency derived from them does not
     /// change), but no channel is left, so `process` refuses every block that has channels until
     /// the next `prepare`.

@@ -93,6 +93,15 @@ public:
         halvex::shiftLeft (windowSum, hopSize);
     }
 
+    /// Zeroes the accumulator and the window sum, as `prepare` leaves them, without allocating:
+    /// output restarts from silence, the first hops normalised by the sums actually overlapped.
+    /// The windows stay.
+    void reset() noexcept
+    {
+        halvex::clear (accumulator.storage);
+        halvex::clear (windowSum);
+    }
+
     /// Frees the scratch frame and the accumulator. The windows, the window sum and the sizes
     /// stay, but no channel is left, so `process` refuses every block that has channels until
     /// the next `prepare`.

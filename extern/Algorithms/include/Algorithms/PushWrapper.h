@@ -118,6 +118,23 @@ public:
         outputBlockSizeAdapter.pop (outputBlock);
     }
 
+    /// Empties the input queue and refills the output queue with the push latency's worth of
+    /// zeros, as `prepare` leaves them, without allocating: output restarts from silence with the
+    /// same latency. Resetting the wrapped processor is its owner's part. Does nothing before the
+    /// first `prepare` or after `release`.
+    void reset() noexcept
+    {
+        if (inputBlockSizeAdapter.getBufferLength() == 0 || outputBlockSizeAdapter.getBufferLength() == 0)
+            return;
+
+        // Neither throws: both rings are initialised, and `prepare` sized the output ring for
+        // more than the push latency.
+        inputBlockSizeAdapter.reset (0);
+        outputBlockSizeAdapter.reset (getPushLatency());
+        halvex::clear (inputHop.storage);
+        halvex::clear (outputHop.storage);
+    }
+
     /// The wrapped processor's latency plus the push latency, in samples: for a wrapper prepared
     /// with a maximum above 0 that is the wrapped latency + H, whatever the lengths later
     /// processed; with a maximum of 0 the push latency is 0.

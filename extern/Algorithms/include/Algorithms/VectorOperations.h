@@ -26,6 +26,9 @@ VectorView<float> fill (VectorView<float> v, float value) noexcept;
 /// Sets every element to 0.
 void clear (VectorView<float> v) noexcept;
 
+/// Sets every element that is not a number or infinite to 0; finite elements stay as they are.
+void replaceNonFinite (VectorView<float> v) noexcept;
+
 /// The elements added one after another in index order, starting from 0; 0 for an empty view.
 [[nodiscard]] float sum (VectorView<float const> v) noexcept;
 

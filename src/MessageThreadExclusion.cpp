@@ -1,0 +1,9 @@
+#include "MessageThreadExclusion.h"
+
+#include "compat/CallSync.h"
+
+void MessageThreadExclusion::holdWhileDestroying()
+{
+    if (! callerMayActAsMessageThread())
+        lock.emplace();
+}
