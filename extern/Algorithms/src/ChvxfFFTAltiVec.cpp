@@ -1,24 +1,16 @@
 #include "ChvxfFFTAltiVec.h"
+#include "FftwPlanCache.h"
 #include "TargetClones.h"
 
 #include <fftw3.h>
 
 #include <cstring>
-#include <mutex>
 
 namespace
 {
-// FFTW's planner is not reentrant: every plan creation and destruction of this library holds this
-// lock. Executing a plan needs no lock.
-std::mutex& plannerMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
 // FFTW picks its SIMD codelets by the arrays' alignment when planning; its own allocator gives every
-// instance the same alignment, so every instance of a size runs the same code and yields
-// identical results.
+// instance the same alignment as the shared plans' planning arrays, so every instance of a size
+// runs the same code and yields identical results.
 float* allocateFftwFloats (int count)
 {
     if (auto* block = fftwf_alloc_real (static_cast<std::size_t> (count)))
@@ -98,32 +90,17 @@ int ChvxfFFTAltiVec::createSetup()
 {
     makePlannerThreadSafe();
 
-    {
-        // Estimated plans: measured plans ran at most a few tenths of a microsecond faster per
-        // transform here, but cost about half a second per size on the first creation and are
-        // chosen by timing, so they differ from run to run (and so do the results' last bits).
-        const std::scoped_lock lock (plannerMutex());
-        auto* complexSpectrum = reinterpret_cast<fftwf_complex*> (spectrum);
-        forwardPlan = fftwf_plan_dft_r2c_1d (fftSize, frame, complexSpectrum, FFTW_ESTIMATE);
-        inversePlan = fftwf_plan_dft_c2r_1d (fftSize, complexSpectrum, frame, FFTW_ESTIMATE);
-    }
-
-    if (forwardPlan == nullptr || inversePlan == nullptr)
-        throw std::bad_alloc();
-
+    // Shared with every instance of this length (see FftwPlanCache): planned once per process,
+    // and from the machine's wisdom once planned there before.
+    const auto plans = FftwPlanCache::plansFor (fftSize, getFftPlanning());
+    forwardPlan = plans.forward;
+    inversePlan = plans.inverse;
     return 0;
 }
 
 void ChvxfFFTAltiVec::destroySetup()
 {
-    const std::scoped_lock lock (plannerMutex());
-
-    if (forwardPlan != nullptr)
-        fftwf_destroy_plan (forwardPlan);
-
-    if (inversePlan != nullptr)
-        fftwf_destroy_plan (inversePlan);
-
+    // The plans belong to the cache, which keeps them for later instances.
     forwardPlan = nullptr;
     inversePlan = nullptr;
 }
@@ -147,7 +124,7 @@ void ChvxfFFTAltiVec::forward (float* out, const float* in)
         if (windowType != 0)
             vectorFunctionTable.multiply (frame, window, blockSize);
 
-        fftwf_execute (forwardPlan);
+        fftwf_execute_dft_r2c (forwardPlan, frame, reinterpret_cast<fftwf_complex*> (spectrum));
     }
 
     // FFTW's plain DFT, interleaved; out gets the real run (with the Nyquist value at N/2) and then
@@ -179,7 +156,7 @@ void ChvxfFFTAltiVec::inverse (float* out, const float* in)
     }
     else
     {
-        fftwf_execute (inversePlan);
+        fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (spectrum), frame);
         std::memcpy (out, frame, static_cast<std::size_t> (blockSize) * sizeof (float));
     }
 }
