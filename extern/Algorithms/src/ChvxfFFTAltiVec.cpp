@@ -35,6 +35,34 @@ HALVEX_TARGET_CLONES void splitBins (float* packed, const float* bins, int half)
     }
 }
 
+/// re[k] = Re bins[k], im[k] = Im bins[k] for k = 0 .. half, with 0 for the imaginary parts of
+/// DC and Nyquist.
+HALVEX_TARGET_CLONES void deinterleaveBins (float* re, float* im, const float* bins, int half)
+{
+    for (int k = 0; k <= half; ++k)
+    {
+        re[k] = bins[2 * k];
+        im[k] = bins[2 * k + 1];
+    }
+
+    im[0] = 0.0f;
+    im[half] = 0.0f;
+}
+
+/// bins[k] = (re[k], im[k]) x scale for k = 0 .. half, with 0 for the imaginary parts of DC and
+/// Nyquist: the products the packed path forms when it scales the packed spectrum.
+HALVEX_TARGET_CLONES void interleaveScaledBins (float* bins, const float* re, const float* im, int half, float scale)
+{
+    for (int k = 0; k <= half; ++k)
+    {
+        bins[2 * k] = re[k] * scale;
+        bins[2 * k + 1] = im[k] * scale;
+    }
+
+    bins[1] = 0.0f;
+    bins[2 * half + 1] = 0.0f;
+}
+
 /// The reverse of splitBins.
 HALVEX_TARGET_CLONES void interleaveBins (float* bins, const float* packed, int half)
 {
@@ -105,27 +133,47 @@ void ChvxfFFTAltiVec::destroySetup()
     inversePlan = nullptr;
 }
 
-void ChvxfFFTAltiVec::forward (float* out, const float* in)
+void ChvxfFFTAltiVec::transformForward (const float* in)
 {
-    // A frame that needs neither padding nor a window is transformed where it lies. The plan runs
-    // the same code on any array of the SIMD alignment it was made for (so the results are the
-    // same), and an out-of-place real transform leaves its input as it is.
+    // A frame that needs neither padding nor a window (or only a window of ones) is transformed
+    // where it lies. The plan runs the same code on any array of the SIMD alignment it was made
+    // for (so the results are the same), and an out-of-place real transform leaves its input as
+    // it is.
     auto* const input = const_cast<float*> (in);
+    const bool appliesWindow = windowType != 0 && ! windowIsAllOnes();
 
-    if (windowType == 0 && blockSize == fftSize && fftwf_alignment_of (input) == fftwf_alignment_of (frame))
+    if (! appliesWindow && blockSize == fftSize && fftwf_alignment_of (input) == fftwf_alignment_of (frame))
     {
         fftwf_execute_dft_r2c (forwardPlan, input, reinterpret_cast<fftwf_complex*> (spectrum));
+        return;
     }
-    else
+
+    std::memcpy (frame, in, static_cast<std::size_t> (blockSize) * sizeof (float));
+    vectorFunctionTable.clear (frame + blockSize, fftSize - blockSize);
+
+    if (appliesWindow)
+        vectorFunctionTable.multiply (frame, window, blockSize);
+
+    fftwf_execute_dft_r2c (forwardPlan, frame, reinterpret_cast<fftwf_complex*> (spectrum));
+}
+
+void ChvxfFFTAltiVec::transformInverse (float* out)
+{
+    // Unnormalised, like the forward transform: N times the frame. Without padding the whole frame
+    // is wanted, and goes straight to out when the plan can write there (see transformForward).
+    if (blockSize == fftSize && fftwf_alignment_of (out) == fftwf_alignment_of (frame))
     {
-        std::memcpy (frame, in, static_cast<std::size_t> (blockSize) * sizeof (float));
-        vectorFunctionTable.clear (frame + blockSize, fftSize - blockSize);
-
-        if (windowType != 0)
-            vectorFunctionTable.multiply (frame, window, blockSize);
-
-        fftwf_execute_dft_r2c (forwardPlan, frame, reinterpret_cast<fftwf_complex*> (spectrum));
+        fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (spectrum), out);
+        return;
     }
+
+    fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (spectrum), frame);
+    std::memcpy (out, frame, static_cast<std::size_t> (blockSize) * sizeof (float));
+}
+
+void ChvxfFFTAltiVec::forward (float* out, const float* in)
+{
+    transformForward (in);
 
     // FFTW's plain DFT, interleaved; out gets the real run (with the Nyquist value at N/2) and then
     // the imaginary parts of bins 1 to N/2 - 1.
@@ -148,15 +196,17 @@ void ChvxfFFTAltiVec::inverse (float* out, const float* in)
     bins[2 * half] = in[half];
     bins[2 * half + 1] = 0.0f;
 
-    // Unnormalised, like the forward transform: N times the frame. Without padding the whole frame
-    // is wanted, and goes straight to out when the plan can write there (see forward).
-    if (blockSize == fftSize && fftwf_alignment_of (out) == fftwf_alignment_of (frame))
-    {
-        fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (spectrum), out);
-    }
-    else
-    {
-        fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (spectrum), frame);
-        std::memcpy (out, frame, static_cast<std::size_t> (blockSize) * sizeof (float));
-    }
+    transformInverse (out);
+}
+
+void ChvxfFFTAltiVec::forwardSplit (float* re, float* im, const float* in)
+{
+    transformForward (in);
+    deinterleaveBins (re, im, spectrum, halfSize);
+}
+
+void ChvxfFFTAltiVec::inverseSplit (float* out, const float* re, const float* im, float scale)
+{
+    interleaveScaledBins (spectrum, re, im, halfSize, scale);
+    transformInverse (out);
 }

@@ -30,6 +30,10 @@ public:
     void forward (float* out, const float* in) override;
     void inverse (float* out, const float* in) override;
 
+    /// Straight between FFTW's interleaved bins and the split parts, without the packed order.
+    void forwardSplit (float* re, float* im, const float* in) override;
+    void inverseSplit (float* out, const float* re, const float* im, float scale) override;
+
     /// Takes the shared forward and inverse plans of its length, planning them when this is the
     /// first instance of that length in the process; returns 0. Throws std::bad_alloc when FFTW
     /// cannot plan.
@@ -41,6 +45,12 @@ private:
     friend class ChvxfFFT_If;
 
     ChvxfFFTAltiVec (int fftSizeToUse, int blockSizeToUse, int windowTypeToUse) noexcept;
+
+    /// The frame (padded, windowed) into `spectrum`.
+    void transformForward (const float* in);
+
+    /// `spectrum` (overwritten) into blockSize samples of out.
+    void transformInverse (float* out);
 
     int halfSize = 0;                    ///< N / 2
     fftwf_plan_s* forwardPlan = nullptr; ///< frame -> spectrum, shared, not owned

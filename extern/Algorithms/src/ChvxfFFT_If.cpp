@@ -1,5 +1,6 @@
 #include "ChvxfFFT_If.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,6 +26,7 @@ ChvxfFFT_If::ChvxfFFT_If (int fftSizeToUse, int blockSizeToUse) noexcept
 
 ChvxfFFT_If::~ChvxfFFT_If()
 {
+    vectorFunctionTable.free (&packedScratch);
     vectorFunctionTable.free (&window);
 }
 
@@ -50,12 +52,38 @@ void ChvxfFFT_If::allocateWindow()
     vectorFunctionTable.clear (window, blockSize);
 }
 
+void ChvxfFFT_If::allocatePackedScratch()
+{
+    packedScratch = vectorFunctionTable.allocate (fftSize);
+}
+
 void ChvxfFFT_If::setWindow (const float* newWindow) noexcept
 {
     if (newWindow != nullptr)
         std::memcpy (window, newWindow, static_cast<std::size_t> (blockSize) * sizeof (float));
     else
         vectorFunctionTable.clear (window, blockSize);
+
+    windowAllOnes = std::all_of (window, window + blockSize, [] (float value) { return value == 1.0f; });
+}
+
+void ChvxfFFT_If::forwardSplit (float* re, float* im, const float* in)
+{
+    const int half = fftSize / 2;
+    forward (packedScratch, in);
+    vectorFunctionTable.unpackSpectrum (re, im + 1, packedScratch, fftSize);
+    im[0] = 0.0f;
+    im[half] = 0.0f;
+}
+
+void ChvxfFFT_If::inverseSplit (float* out, const float* re, const float* im, float scale)
+{
+    vectorFunctionTable.packSpectrum (packedScratch, re, im + 1, fftSize);
+
+    if (scale != 1.0f)
+        vectorFunctionTable.scale (packedScratch, fftSize, scale);
+
+    inverse (out, packedScratch);
 }
 
 void ChvxfFFT_If::fillWindow (int windowType) noexcept

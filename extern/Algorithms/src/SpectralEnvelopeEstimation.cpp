@@ -139,14 +139,13 @@ void SpectralEnvelopeEstimation::prepare (int newFftSize, float newSampleRate)
         const int fftCreateInstanceResult = vectorFunctionTable.fftCreateInstance (&fft, fftSize, 1, 0);
         HALVEX_CHECK_CONDITION (cannotPrepare, fftCreateInstanceResult == 0, 69);
 
-        cepstrum.allocate (fftSize);
+        const int splitSize = 2 * (fftSize / 2 + 1);
+        cepstrum.allocate (splitSize);
         logSpectrum.allocate (fftSize);
         smoothLogSpectrum.allocate (fftSize);
         lifter.allocate (fftSize / 2 + 1);
-        packedLifter.allocate (fftSize);
-        previousCepstrum.allocate (fftSize);
-
-        packSpectrum = vectorFunctionTable.packSpectrum;
+        splitLifter.allocate (splitSize);
+        previousCepstrum.allocate (splitSize);
 
         // The new lifter arrays hold no weights yet, whatever length the last lifter had.
         lifterLength = 0;
@@ -210,12 +209,13 @@ void SpectralEnvelopeEstimation::computeLifter() noexcept
         lifter.data[i] = 0.0f;
 
     // The weight of a bin applies to its real and its imaginary part alike.
-    packSpectrum (packedLifter.data, lifter.data, lifter.data + 1, fftSize);
+    copyFloats (splitLifter.data, lifter.data, lifter.count);
+    copyFloats (splitLifter.data + lifter.count, lifter.data, lifter.count);
 
     // Find the runs outside which every weight is 0. Zeros inside a run are blended like the
     // rest, which is exact; should a weight follow the second run, it reaches to the end.
-    const float* const weights = packedLifter.data;
-    const int size = packedLifter.count;
+    const float* const weights = splitLifter.data;
+    const int size = splitLifter.count;
     int position = 0;
 
     keptRuns[0].begin = 0;
@@ -239,17 +239,17 @@ void SpectralEnvelopeEstimation::computeLifter() noexcept
         keptRuns[1].end = size;
 }
 
-void SpectralEnvelopeEstimation::clearKeptRuns (float* packed) const noexcept
+void SpectralEnvelopeEstimation::clearKeptRuns (float* coefficients) const noexcept
 {
     for (const auto& run : keptRuns)
-        clearFloats (packed + run.begin, run.end - run.begin);
+        clearFloats (coefficients + run.begin, run.end - run.begin);
 }
 
-void SpectralEnvelopeEstimation::clearOutsideKeptRuns (float* packed) const noexcept
+void SpectralEnvelopeEstimation::clearOutsideKeptRuns (float* coefficients) const noexcept
 {
     const auto [first, second] = keptRuns;
-    clearFloats (packed + first.end, second.begin - first.end);
-    clearFloats (packed + second.end, fftSize - second.end);
+    clearFloats (coefficients + first.end, second.begin - first.end);
+    clearFloats (coefficients + second.end, cepstrum.count - second.end);
 }
 
 void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envelope) noexcept
@@ -261,7 +261,9 @@ void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envel
     float* const smoothValues = smoothLogSpectrum.data;
     float* const coefficients = cepstrum.data;
     float* const previous = previousCepstrum.data;
-    const float* const weights = packedLifter.data;
+    const float* const weights = splitLifter.data;
+    float* const imaginaryParts = coefficients + half + 1;
+    const int splitSize = cepstrum.count;
 
     copyFloats (logValues, magnitudes, half);
     vectorFunctionTable.logarithm (logValues, half, magnitudeFloor, magnitudeFloor);
@@ -294,7 +296,7 @@ void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envel
     {
         ++passes;
 
-        fft->forward (coefficients, logValues);
+        fft->forwardSplit (coefficients, imaginaryParts, logValues);
 
         if (blendsOnlyKeptRuns)
         {
@@ -305,10 +307,10 @@ void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envel
         }
         else
         {
-            blend (coefficients, previous, weights, 0, size);
+            blend (coefficients, previous, weights, 0, splitSize);
         }
 
-        fft->inverse (smoothValues, coefficients);
+        fft->inverseSplit (smoothValues, coefficients, imaginaryParts, 1.0f);
 
         const auto raise = raiseToSmoothCurve (logValues, smoothValues, size, inverseSize, stopThreshold);
 
