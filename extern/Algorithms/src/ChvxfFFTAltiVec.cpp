@@ -4,6 +4,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -35,28 +36,38 @@ HALVEX_TARGET_CLONES void splitBins (float* packed, const float* bins, int half)
     }
 }
 
-/// re[k] = Re bins[k], im[k] = Im bins[k] for k = 0 .. half, with 0 for the imaginary parts of
-/// DC and Nyquist.
-HALVEX_TARGET_CLONES void deinterleaveBins (float* re, float* im, const float* bins, int half)
+/// re[k] = Re bins[k], im[k] = Im bins[k] for k below numBins (at most half + 1), with 0 for the
+/// imaginary parts of DC and Nyquist.
+HALVEX_TARGET_CLONES void deinterleaveBins (float* re, float* im, const float* bins, int half, int numBins)
 {
-    for (int k = 0; k <= half; ++k)
+    for (int k = 0; k < numBins; ++k)
     {
         re[k] = bins[2 * k];
         im[k] = bins[2 * k + 1];
     }
 
-    im[0] = 0.0f;
-    im[half] = 0.0f;
+    if (numBins > 0)
+        im[0] = 0.0f;
+
+    if (numBins > half)
+        im[half] = 0.0f;
 }
 
-/// bins[k] = (re[k], im[k]) x scale for k = 0 .. half, with 0 for the imaginary parts of DC and
-/// Nyquist: the products the packed path forms when it scales the packed spectrum.
-HALVEX_TARGET_CLONES void interleaveScaledBins (float* bins, const float* re, const float* im, int half, float scale)
+/// bins[k] = (re[k], im[k]) x scale for k below numBins, 0 from there to half, with 0 for the
+/// imaginary parts of DC and Nyquist: the products the packed path forms when it scales the
+/// packed spectrum.
+HALVEX_TARGET_CLONES void interleaveScaledBins (float* bins, const float* re, const float* im, int half, int numBins, float scale)
 {
-    for (int k = 0; k <= half; ++k)
+    for (int k = 0; k < numBins; ++k)
     {
         bins[2 * k] = re[k] * scale;
         bins[2 * k + 1] = im[k] * scale;
+    }
+
+    for (int k = std::max (numBins, 0); k <= half; ++k)
+    {
+        bins[2 * k] = 0.0f;
+        bins[2 * k + 1] = 0.0f;
     }
 
     bins[1] = 0.0f;
@@ -199,14 +210,14 @@ void ChvxfFFTAltiVec::inverse (float* out, const float* in)
     transformInverse (out);
 }
 
-void ChvxfFFTAltiVec::forwardSplit (float* re, float* im, const float* in)
+void ChvxfFFTAltiVec::forwardSplit (float* re, float* im, const float* in, int numBins)
 {
     transformForward (in);
-    deinterleaveBins (re, im, spectrum, halfSize);
+    deinterleaveBins (re, im, spectrum, halfSize, std::min (numBins, halfSize + 1));
 }
 
-void ChvxfFFTAltiVec::inverseSplit (float* out, const float* re, const float* im, float scale)
+void ChvxfFFTAltiVec::inverseSplit (float* out, const float* re, const float* im, float scale, int numBins)
 {
-    interleaveScaledBins (spectrum, re, im, halfSize, scale);
+    interleaveScaledBins (spectrum, re, im, halfSize, std::min (numBins, halfSize + 1), scale);
     transformInverse (out);
 }

@@ -31,8 +31,8 @@ public:
     void inverse (float* out, const float* in) override;
 
     /// Straight between FFTW's interleaved bins and the split parts, without the packed order.
-    void forwardSplit (float* re, float* im, const float* in) override;
-    void inverseSplit (float* out, const float* re, const float* im, float scale) override;
+    void forwardSplit (float* re, float* im, const float* in, int numBins) override;
+    void inverseSplit (float* out, const float* re, const float* im, float scale, int numBins) override;
 
     /// Takes the shared forward and inverse plans of its length, planning them when this is the
     /// first instance of that length in the process; returns 0. Throws std::bad_alloc when FFTW

@@ -67,21 +67,49 @@ void ChvxfFFT_If::setWindow (const float* newWindow) noexcept
     windowAllOnes = std::all_of (window, window + blockSize, [] (float value) { return value == 1.0f; });
 }
 
-void ChvxfFFT_If::forwardSplit (float* re, float* im, const float* in)
+void ChvxfFFT_If::forwardSplit (float* re, float* im, const float* in, int numBins)
 {
     const int half = fftSize / 2;
+    const int numComplexBins = std::min (numBins, half);
     forward (packedScratch, in);
-    vectorFunctionTable.unpackSpectrum (re, im + 1, packedScratch, fftSize);
+
+    if (numBins <= 0)
+        return;
+
+    re[0] = packedScratch[vectorFunctionTable.realIndex (0)];
     im[0] = 0.0f;
-    im[half] = 0.0f;
+
+    for (int k = 1; k < numComplexBins; ++k)
+    {
+        re[k] = packedScratch[vectorFunctionTable.realIndex (k)];
+        im[k] = packedScratch[vectorFunctionTable.imagIndex (k, half)];
+    }
+
+    // The Nyquist value sits where DC's imaginary part would.
+    if (numBins > half)
+    {
+        re[half] = packedScratch[vectorFunctionTable.imagIndex (0, half)];
+        im[half] = 0.0f;
+    }
 }
 
-void ChvxfFFT_If::inverseSplit (float* out, const float* re, const float* im, float scale)
+void ChvxfFFT_If::inverseSplit (float* out, const float* re, const float* im, float scale, int numBins)
 {
-    vectorFunctionTable.packSpectrum (packedScratch, re, im + 1, fftSize);
+    const int half = fftSize / 2;
+    const int numComplexBins = std::min (numBins, half);
+    vectorFunctionTable.clear (packedScratch, fftSize);
 
-    if (scale != 1.0f)
-        vectorFunctionTable.scale (packedScratch, fftSize, scale);
+    if (numBins > 0)
+        packedScratch[vectorFunctionTable.realIndex (0)] = re[0] * scale;
+
+    for (int k = 1; k < numComplexBins; ++k)
+    {
+        packedScratch[vectorFunctionTable.realIndex (k)] = re[k] * scale;
+        packedScratch[vectorFunctionTable.imagIndex (k, half)] = im[k] * scale;
+    }
+
+    if (numBins > half)
+        packedScratch[vectorFunctionTable.imagIndex (0, half)] = re[half] * scale;
 
     inverse (out, packedScratch);
 }

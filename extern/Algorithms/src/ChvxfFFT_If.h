@@ -31,17 +31,19 @@ public:
     /// floats, not changed) to `out`.
     virtual void inverse (float* out, const float* in) = 0;
 
-    /// The forward transform into split form: re receives bins 0 to N/2 (N/2 + 1 values), im the
-    /// imaginary parts of the same bins, 0 at DC and Nyquist. The values are those `forward` packs.
-    /// This class unpacks the packed spectrum through the installed flavour's `unpackSpectrum`;
-    /// a flavour whose transform has the split parts at hand overrides it and skips the packing.
+    /// The forward transform into split form, bins 0 to numBins - 1 (numBins at most N/2 + 1):
+    /// re receives their real parts, im their imaginary parts, 0 at DC and Nyquist; the values are
+    /// those `forward` packs, and the bins from numBins on are not written. This class takes them
+    /// from the packed spectrum through the installed flavour's index slots; a flavour whose
+    /// transform has the split parts at hand overrides it and skips the packing.
     /// re and im do not overlap each other or `in`. Real-time safe.
-    virtual void forwardSplit (float* re, float* im, const float* in);
+    virtual void forwardSplit (float* re, float* im, const float* in, int numBins);
 
-    /// The inverse transform from split form (N/2 + 1 bins in re and im; the imaginary parts of DC
-    /// and Nyquist are not read), every value multiplied by `scale` first: `inverse` of the packed
-    /// spectrum times scale, with the same products. re and im are not changed. Real-time safe.
-    virtual void inverseSplit (float* out, const float* re, const float* im, float scale);
+    /// The inverse transform from split form: bins 0 to numBins - 1 of re and im (the imaginary
+    /// parts of DC and Nyquist are not read), every value multiplied by `scale` first, and the
+    /// bins from numBins on counted as 0: `inverse` of that packed spectrum, with the same
+    /// products. re and im are not changed. Real-time safe.
+    virtual void inverseSplit (float* out, const float* re, const float* im, float scale, int numBins);
 
     /// Makes the transform's set-up; returns 0. Called by `init`.
     virtual int createSetup() = 0;

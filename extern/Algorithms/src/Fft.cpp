@@ -88,10 +88,12 @@ struct Fft::Impl
 
         // The instance's flavour knows where its transform puts each bin; DC and Nyquist carry no
         // imaginary part, so the split form gets zeros there.
+        const auto numBins = static_cast<int> (getNumFftBins());
+
         for (std::size_t channel = 0; channel < inputSamples.getNumChannels(); ++channel)
         {
             const auto bins = outputSpectrum.getChannel (channel);
-            fftInstance->forwardSplit (bins.getReal(), bins.getImag(), inputSamples.getChannel (channel).data);
+            fftInstance->forwardSplit (bins.getReal(), bins.getImag(), inputSamples.getChannel (channel).data, numBins);
         }
     }
 
@@ -103,11 +105,12 @@ struct Fft::Impl
         HALVEX_CHECK_CONDITION (cannotProcess, outputSamples.getNumSamples() == blockSize, 73);
 
         const float unscale = (1.0f / static_cast<float> (fftInstance->fftSize)) * (1.0f / windowScale);
+        const auto numBins = static_cast<int> (getNumFftBins());
 
         for (std::size_t channel = 0; channel < inputSpectrum.getNumChannels(); ++channel)
         {
             const auto bins = inputSpectrum.getChannel (channel);
-            fftInstance->inverseSplit (outputSamples.getChannel (channel).data, bins.getReal(), bins.getImag(), unscale);
+            fftInstance->inverseSplit (outputSamples.getChannel (channel).data, bins.getReal(), bins.getImag(), unscale, numBins);
         }
     }
 

@@ -212,31 +212,9 @@ void SpectralEnvelopeEstimation::computeLifter() noexcept
     copyFloats (splitLifter.data, lifter.data, lifter.count);
     copyFloats (splitLifter.data + lifter.count, lifter.data, lifter.count);
 
-    // Find the runs outside which every weight is 0. Zeros inside a run are blended like the
-    // rest, which is exact; should a weight follow the second run, it reaches to the end.
-    const float* const weights = splitLifter.data;
-    const int size = splitLifter.count;
-    int position = 0;
-
-    keptRuns[0].begin = 0;
-
-    while (position < size && weights[position] != 0.0f)
-        ++position;
-
-    keptRuns[0].end = position;
-
-    while (position < size && weights[position] == 0.0f)
-        ++position;
-
-    keptRuns[1].begin = position;
-
-    while (position < size && weights[position] != 0.0f)
-        ++position;
-
-    keptRuns[1].end = position;
-
-    if (std::any_of (weights + position, weights + size, [] (float weight) { return weight != 0.0f; }))
-        keptRuns[1].end = size;
+    // Every weight from bin L on is 0: outside the first L bins' real and imaginary parts.
+    keptRuns[0] = { 0, lifterLength };
+    keptRuns[1] = { lifter.count, lifter.count + lifterLength };
 }
 
 void SpectralEnvelopeEstimation::clearKeptRuns (float* coefficients) const noexcept
@@ -278,8 +256,9 @@ void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envel
     // Outside the kept runs the lifter's weight is 0, so there every pass computes
     // (new - previous) x 0 + previous, which stays exactly +0 from the cleared start as long as
     // the transforms give finite coefficients. They do while every log value is safe, and only
-    // then are those coefficients set to 0 instead of blended (most of the blend's work), and the
-    // previous pass's values there, always 0, are neither read nor written. From the first pass
+    // then are those coefficients left out (the inverse transform counts them as 0) instead of
+    // taken out of the transform and blended, and the previous pass's values there, always 0, are
+    // neither read nor written. From the first pass
     // that transforms an unsafe value (not a number, infinite or huge) on, every coefficient is
     // blended, so that whatever the arithmetic makes of such values comes out as it always has.
     bool blendsOnlyKeptRuns = staysSafe (logValues, half);
@@ -296,21 +275,22 @@ void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envel
     {
         ++passes;
 
-        fft->forwardSplit (coefficients, imaginaryParts, logValues);
+        // Bins the lifter zeroes are neither taken out of the transform nor handed back to it
+        // (the inverse counts them as 0) while only the kept runs are blended.
+        const int numBins = blendsOnlyKeptRuns ? lifterLength : half + 1;
+        fft->forwardSplit (coefficients, imaginaryParts, logValues, numBins);
 
         if (blendsOnlyKeptRuns)
         {
             for (const auto& run : keptRuns)
                 blend (coefficients, previous, weights, run.begin, run.end);
-
-            clearOutsideKeptRuns (coefficients);
         }
         else
         {
             blend (coefficients, previous, weights, 0, splitSize);
         }
 
-        fft->inverseSplit (smoothValues, coefficients, imaginaryParts, 1.0f);
+        fft->inverseSplit (smoothValues, coefficients, imaginaryParts, 1.0f, numBins);
 
         const auto raise = raiseToSmoothCurve (logValues, smoothValues, size, inverseSize, stopThreshold);
 
