@@ -299,6 +299,52 @@ TEST_P (FftLibrary, ResultsDoNotDependOnWhereTheArraysLie)
     }
 }
 
+TEST_P (FftLibrary, SplitTransformsMoveTheRequestedBinsAndCountTheRestAsZero)
+{
+    constexpr int size = 64;
+    constexpr int half = size / 2;
+    Instance instance (size, 1, 0);
+    ASSERT_EQ (instance.result, 0);
+
+    const auto frame = testsignals::noise (at (size), 31u, 1.0f);
+    const auto packed = forwardOf (*instance.fft, frame);
+    constexpr float scale = 0.375f;
+
+    // None, DC alone, some, all complex bins, and every bin with Nyquist.
+    for (const int numBins : { 0, 1, 9, half, half + 1 })
+    {
+        SCOPED_TRACE (numBins);
+        std::vector<float> re (at (half + 1), sentinel);
+        std::vector<float> im (at (half + 1), sentinel);
+        instance.fft->forwardSplit (re.data(), im.data(), frame.data(), numBins);
+
+        std::vector<std::complex<double>> kept (at (half + 1));
+
+        for (int k = 0; k <= half; ++k)
+        {
+            if (k >= numBins)
+            {
+                EXPECT_EQ (re[at (k)], sentinel) << "bin " << k;
+                EXPECT_EQ (im[at (k)], sentinel) << "bin " << k;
+                continue;
+            }
+
+            const auto expected = readBin (packed, k);
+            EXPECT_EQ (re[at (k)], static_cast<float> (expected.real())) << "bin " << k;
+            EXPECT_EQ (im[at (k)], static_cast<float> (expected.imag())) << "bin " << k;
+            kept[at (k)] = { static_cast<double> (re[at (k)] * scale), static_cast<double> (im[at (k)] * scale) };
+        }
+
+        // Whatever lies past numBins counts as 0, and the scale is applied to the rest.
+        std::vector<float> fromSplit (at (size));
+        instance.fft->inverseSplit (fromSplit.data(), re.data(), im.data(), scale, numBins);
+
+        std::vector<float> fromPacked (at (size));
+        instance.fft->inverse (fromPacked.data(), packBins (kept).data());
+        EXPECT_EQ (fromSplit, fromPacked);
+    }
+}
+
 TEST_P (FftLibrary, InverseOfForwardIsTheLengthTimesTheFrame)
 {
     for (const int zeroPadFactor : { 1, 2 })
