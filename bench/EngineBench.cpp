@@ -10,8 +10,9 @@
 //
 // Counters: `realtime` is audio seconds processed per wall second (so 100 means one second of
 // audio takes 10 ms), `realtimeCpu` per CPU second of the processing thread (what a shared,
-// loaded machine does not distort); `passesMean` and `passesMax` are the estimator's smoothing passes per
-// estimate while timed; `estimatesPerHop` is 2 with the carrier off and 4 with it on (gate open).
+// loaded machine does not distort); `passesMean` and `passesMax` are the estimator's smoothing
+// passes per estimate while timed; `estimatesPerHop` is 2 with the carrier off and 3 with it on
+// (gate open: one for each main channel, one for the carrier both carrier channels share).
 
 #include "QuoralShifter.h"
 #include "RealtimeCounters.h"
