@@ -9,10 +9,13 @@
 // plug-in's noise carrier is. Settings are the plug-in's defaults with both bands shifted.
 //
 // Counters: `realtime` is audio seconds processed per wall second (so 100 means one second of
-// audio takes 10 ms); `passesMean` and `passesMax` are the estimator's smoothing passes per
-// estimate while timed; `estimatesPerHop` is 2 with the carrier off and 4 with it on (gate open).
+// audio takes 10 ms), `realtimeCpu` per CPU second of the processing thread (what a shared,
+// loaded machine does not distort); `passesMean` and `passesMax` are the estimator's smoothing
+// passes per estimate while timed; `estimatesPerHop` is 2 with the carrier off and 3 with it on
+// (gate open: one for each main channel, one for the carrier both carrier channels share).
 
 #include "QuoralShifter.h"
+#include "RealtimeCounters.h"
 #include "ScopedVectorLibraryFlavour.h"
 #include "TestSignals.h"
 
@@ -90,6 +93,9 @@ void engine (benchmark::State& state)
 
     shifter.resetEnvelopePassCounts();
 
+    RealtimeClock clock;
+    clock.start();
+
     for (auto _ : state)
     {
         processNextBlock();
@@ -97,11 +103,13 @@ void engine (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
+    clock.stop();
+
     const auto passCounts = shifter.getEnvelopePassCounts();
     const auto hopSize = shifter.getLatencySamples() / 4;
     const auto audioSeconds = static_cast<double> (state.iterations()) * static_cast<double> (blockSize) / sampleRate;
 
-    state.counters["realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    clock.setCounters (state, audioSeconds);
     state.counters["passesMean"] = passCounts.estimates > 0 ? static_cast<double> (passCounts.passes) / static_cast<double> (passCounts.estimates) : 0.0;
     state.counters["passesMax"] = passCounts.mostPasses;
     state.counters["estimatesPerHop"] = static_cast<double> (passCounts.estimates)

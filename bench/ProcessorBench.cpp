@@ -1,28 +1,43 @@
 // The plug-in's audio callback as a host drives it, at 48 kHz with a stereo main bus and a silent
 // stereo sidechain, in blocks of 64 and 512 frames, with the carrier off and with the noise
 // carrier; beside it the engine alone, prepared the same way and given the very settings the
-// processor hands it. The difference between the two is the processor's own cost: the copies in
-// and out, the non-finite scrub, both spectrum analysers, the sidechain level follower, the voice
-// tuning and the noise generator.
+// processor hands it, and the peer musicians use for formant-preserving shifts: Rubber Band's R3
+// engine (`OptionEngineFiner`, real-time, formants preserved, formants scaled by five semitones)
+// on the same signal in the same run. The difference between processBlock and the engine is the
+// processor's own cost: the copies in and out, the non-finite scrub, both spectrum analysers, the
+// sidechain level follower, the voice tuning and the noise generator.
 //
 // The input is the seeded, voice-like stereo signal of the engine benchmark; each iteration first
 // copies one block of it into four channels (the processor's buffer: main and sidechain; the
 // engine's input: main and carrier), the same amount of copying on both sides.
 //
-// Counters: `realtime` is audio seconds processed per wall second.
+// Counters: `realtime` is audio seconds processed per wall second, `realtimeCpu` per CPU second
+// of the processing thread (what a loaded machine does not distort). processBlock also reports
+// `transformShare`, the part of its time spent inside FFTW's transforms, measured over a second
+// pass after the timed loop. At the end a table compares processBlock with Rubber Band (CPU
+// time, medians over repetitions), and the time of the process's first preparation is printed
+// before the benchmarks run: the first instance plans the transforms.
 
 #include "../tests/support/ScopedTemporaryHome.h"
 #include "../tests/support/TestSignals.h"
 #include "Processor.h"
+#include "RealtimeCounters.h"
+#include "TransformClock.h"
 
 #include "Algorithms/AudioBlock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
+#include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -34,7 +49,14 @@ constexpr double signalSeconds = 2.0;
 // analysers' histories to fill.
 constexpr std::size_t warmUpSamples = 8 * 4096;
 
+// Audio measured for the transform share, after the timed loop.
+constexpr std::size_t transformShareSamples = 48000;
+
 constexpr int numChannels = 4;
+constexpr int numMainChannels = 2;
+
+// The peer's formant scale: five semitones up.
+const double peerFormantScale = std::pow (2.0, 5.0 / 12.0);
 
 struct Signals
 {
@@ -77,6 +99,31 @@ private:
     std::size_t position = 0;
 };
 
+/// What the summary table needs of every run, per configuration: CPU realtime factors and
+/// transform shares, one per repetition.
+struct Runs
+{
+    std::map<std::pair<int, bool>, std::vector<double>> processBlockFactors;
+    std::map<std::pair<int, bool>, std::vector<double>> transformShares;
+    std::map<int, std::vector<double>> peerFactors;
+};
+
+Runs& runs()
+{
+    static Runs all;
+    return all;
+}
+
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
 void setPlain (juce::RangedAudioParameter& parameter, float plainValue)
 {
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
@@ -93,11 +140,34 @@ std::unique_ptr<Processor> makeProcessor (int blockSize, bool isNoiseCarrier)
     return processor;
 }
 
-void setAudioCounters (benchmark::State& state, std::size_t blockSize)
+double audioSecondsOf (std::size_t numBlocks, std::size_t blockSize)
 {
-    const auto audioSeconds = static_cast<double> (state.iterations()) * static_cast<double> (blockSize) / sampleRate;
-    state.counters["realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    return static_cast<double> (numBlocks) * static_cast<double> (blockSize) / sampleRate;
+}
+
+/// Runs the benchmark's timed loop over `processNextBlock` and sets both realtime counters;
+/// returns the CPU realtime factor.
+template <typename ProcessNextBlock>
+double timeBlocks (benchmark::State& state, std::size_t blockSize, ProcessNextBlock&& processNextBlock)
+{
+    for (std::size_t done = 0; done < warmUpSamples; done += blockSize)
+        processNextBlock();
+
+    RealtimeClock clock;
+    clock.start();
+
+    for (auto _ : state)
+    {
+        processNextBlock();
+        benchmark::ClobberMemory();
+    }
+
+    clock.stop();
+
+    const auto audioSeconds = audioSecondsOf (static_cast<std::size_t> (state.iterations()), blockSize);
+    clock.setCounters (state, audioSeconds);
     state.SetLabel ("time per block");
+    return clock.cpuFactor (audioSeconds);
 }
 
 void processBlock (benchmark::State& state)
@@ -114,19 +184,32 @@ void processBlock (benchmark::State& state)
     {
         cursor.copyNext (buffer.getArrayOfWritePointers(), signals().silence);
         processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
     };
 
-    for (std::size_t done = 0; done < warmUpSamples; done += static_cast<std::size_t> (blockSize))
-        processNextBlock();
+    const auto factor = timeBlocks (state, static_cast<std::size_t> (blockSize), processNextBlock);
 
-    for (auto _ : state)
+    // The share of processBlock spent in transforms, with the wrappers counting: a pass of its own,
+    // so that their clock reads stay out of the realtime factors.
+    transformclock::reset();
+    std::uint64_t callTicks = 0;
+
+    for (std::size_t done = 0; done < transformShareSamples; done += static_cast<std::size_t> (blockSize))
     {
-        processNextBlock();
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        benchmark::ClobberMemory();
+        cursor.copyNext (buffer.getArrayOfWritePointers(), signals().silence);
+        transformclock::setCounting (true);
+        const auto start = transformclock::now();
+        processor->processBlock (buffer, midi);
+        callTicks += transformclock::now() - start;
+        transformclock::setCounting (false);
     }
 
-    setAudioCounters (state, static_cast<std::size_t> (blockSize));
+    const double share = callTicks > 0 ? static_cast<double> (transformclock::transformTicks()) / static_cast<double> (callTicks) : 0.0;
+    state.counters["transformShare"] = share;
+
+    const auto key = std::make_pair (blockSize, isNoiseCarrier);
+    runs().processBlockFactors[key].push_back (factor);
+    runs().transformShares[key].push_back (share);
 }
 
 void engineAlone (benchmark::State& state)
@@ -155,23 +238,12 @@ void engineAlone (benchmark::State& state)
     output.resize (numChannels, blockSize);
     BlockCursor cursor (blockSize);
 
-    const auto processNextBlock = [&]
-    {
-        cursor.copyNext (input.channels.data, isNoiseCarrier ? signals().noise : signals().silence);
-        shifter.process (input, output);
-    };
-
-    for (std::size_t done = 0; done < warmUpSamples; done += blockSize)
-        processNextBlock();
-
-    for (auto _ : state)
-    {
-        processNextBlock();
-        benchmark::DoNotOptimize (output.storage.data);
-        benchmark::ClobberMemory();
-    }
-
-    setAudioCounters (state, blockSize);
+    timeBlocks (state, blockSize, [&]
+                {
+                    cursor.copyNext (input.channels.data, isNoiseCarrier ? signals().noise : signals().silence);
+                    shifter.process (input, output);
+                    benchmark::DoNotOptimize (output.storage.data);
+                });
 }
 
 /// The largest part of the processor's own cost, for the breakdown: the input and the output
@@ -190,23 +262,48 @@ void analysers (benchmark::State& state)
     BlockCursor cursor (blockSize);
     const halvex::AudioBlockView<float> stereo { { block.channels.data, 2 }, blockSize };
 
+    timeBlocks (state, blockSize, [&]
+                {
+                    cursor.copyNext (block.channels.data, signals().silence);
+                    inputAnalyser.process (stereo);
+                    outputAnalyser.process (stereo);
+                });
+}
+
+/// The peer on the same voice, stereo, in the same blocks: formants scaled by five semitones at
+/// the original pitch, everything it has ready taken out after every block.
+void rubberBand (benchmark::State& state)
+{
+    using RubberBand::RubberBandStretcher;
+
+    const auto blockSize = static_cast<std::size_t> (state.range (0));
+    RubberBandStretcher stretcher (static_cast<std::size_t> (sampleRate), numMainChannels,
+                                   RubberBandStretcher::OptionEngineFiner | RubberBandStretcher::OptionProcessRealTime
+                                       | RubberBandStretcher::OptionFormantPreserved);
+    stretcher.setFormantScale (peerFormantScale);
+    stretcher.setMaxProcessSize (blockSize);
+
+    halvex::AudioBlock<float> block;
+    block.resize (numChannels, blockSize);
+    BlockCursor cursor (blockSize);
+
+    // Room for what the stretcher may hand out at once.
+    constexpr std::size_t outputCapacity = 16384;
+    halvex::AudioBlock<float> output;
+    output.resize (numMainChannels, outputCapacity);
+
     const auto processNextBlock = [&]
     {
         cursor.copyNext (block.channels.data, signals().silence);
-        inputAnalyser.process (stereo);
-        outputAnalyser.process (stereo);
+        stretcher.process (block.channels.data, blockSize, false);
+
+        for (int available = stretcher.available(); available > 0; available = stretcher.available())
+            stretcher.retrieve (output.channels.data, std::min (static_cast<std::size_t> (available), outputCapacity));
+
+        benchmark::DoNotOptimize (output.storage.data);
     };
 
-    for (std::size_t done = 0; done < warmUpSamples; done += blockSize)
-        processNextBlock();
-
-    for (auto _ : state)
-    {
-        processNextBlock();
-        benchmark::ClobberMemory();
-    }
-
-    setAudioCounters (state, blockSize);
+    runs().peerFactors[static_cast<int> (blockSize)].push_back (timeBlocks (state, blockSize, processNextBlock));
 }
 
 void configurations (benchmark::internal::Benchmark* benchmark)
@@ -220,7 +317,59 @@ void configurations (benchmark::internal::Benchmark* benchmark)
 BENCHMARK (processBlock)->Name ("Processor/processBlock")->Apply (configurations);
 BENCHMARK (engineAlone)->Name ("Processor/engineAlone")->Apply (configurations);
 BENCHMARK (analysers)->Name ("Processor/analysers")->ArgNames ({ "block" })->Arg (64)->Arg (512)->UseRealTime()->MinTime (0.5);
+BENCHMARK (rubberBand)->Name ("Peer/RubberBandR3")->ArgNames ({ "block" })->Arg (64)->Arg (512)->UseRealTime()->MinTime (0.5);
 
+/// The first instance of the process, as a host's plug-in scan makes it: construction and the
+/// first prepareToPlay, each in wall and CPU time. Later instances find the transforms planned.
+void printFirstPreparation()
+{
+    RealtimeClock construction;
+    construction.start();
+    auto processor = std::make_unique<Processor>();
+    construction.stop();
+
+    RealtimeClock preparation;
+    preparation.start();
+    processor->prepareToPlay (sampleRate, 512);
+    preparation.stop();
+
+    RealtimeClock secondInstance;
+    secondInstance.start();
+    auto second = std::make_unique<Processor>();
+    second->prepareToPlay (sampleRate, 512);
+    secondInstance.stop();
+
+    // A factor of one audio second is the inverse of the time taken.
+    const auto milliseconds = [] (double factorOfOneSecond) { return factorOfOneSecond > 0.0 ? 1000.0 / factorOfOneSecond : 0.0; };
+    std::printf ("First instance at 48 kHz, block 512: construction %.1f ms wall (%.1f ms CPU), first prepareToPlay %.1f ms wall (%.1f ms CPU); "
+                 "second instance, both together: %.1f ms wall\n",
+                 milliseconds (construction.wallFactor (1.0)), milliseconds (construction.cpuFactor (1.0)),
+                 milliseconds (preparation.wallFactor (1.0)), milliseconds (preparation.cpuFactor (1.0)),
+                 milliseconds (secondInstance.wallFactor (1.0)));
+}
+
+void printComparison()
+{
+    const auto& all = runs();
+
+    if (all.processBlockFactors.empty())
+        return;
+
+    std::printf ("\nprocessBlock against Rubber Band R3 (48 kHz stereo, realtime factors in CPU time, medians)\n");
+    std::printf ("%-6s %-12s %12s %12s %8s %16s\n", "block", "carrier", "processBlock", "RubberBand", "ratio", "transform share");
+
+    for (const auto& [key, factors] : all.processBlockFactors)
+    {
+        const auto [blockSize, isNoiseCarrier] = key;
+        const double ours = median (factors);
+        const auto peer = all.peerFactors.find (blockSize);
+        const double peerFactor = peer == all.peerFactors.end() ? 0.0 : median (peer->second);
+        const double share = median (all.transformShares.at (key));
+
+        std::printf ("%-6d %-12s %12.1f %12.1f %8.1f %15.1f%%\n", blockSize, isNoiseCarrier ? "noise" : "off", ours, peerFactor,
+                     peerFactor > 0.0 ? ours / peerFactor : 0.0, 100.0 * share);
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -235,7 +384,9 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
+    printFirstPreparation();
     benchmark::RunSpecifiedBenchmarks();
+    printComparison();
     benchmark::Shutdown();
     return 0;
 }

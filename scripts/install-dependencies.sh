@@ -8,6 +8,7 @@ packages=(
   juce-modules-source juce-tools
   libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  librubberband-dev
   liblilv-dev lv2-dev sordi
   xvfb xauth libgl1-mesa-dri libx11-dev libxtst-dev
   sox

@@ -467,6 +467,14 @@ void Processor::followSidechainLevel (halvex::AudioBlockView<float const> sidech
         float envelope = sidechainEnvelopes[channel];
         float peak = 0.0f;
 
+        // A settled follower on a silent channel (a host's unconnected sidechain) stays at 0:
+        // one vectorised scan instead of the sample-by-sample recursion.
+        if (envelope == 0.0f && std::all_of (samples.data, samples.data + samples.size, [] (float sample) { return sample == 0.0f; }))
+        {
+            sidechainPeaks[channel] = 0.0f;
+            continue;
+        }
+
         for (std::size_t i = 0; i < samples.size; ++i)
         {
             // A non-finite sample would hold the meter at infinity for good.

@@ -3,6 +3,8 @@
 #include "Algorithms/ConditionCheck.h"
 #include "Algorithms/VectorOperations.h"
 
+#include <cstring>
+
 namespace
 {
 using Spectra = halvex::ComplexAudioBlockView<float, halvex::ComplexSplitLayout>;
@@ -28,6 +30,19 @@ halvex::AudioBlockView<Sample> channelRange (halvex::AudioBlockView<Sample> bloc
 Spectra channelRange (Spectra spectra, std::size_t first, std::size_t count) noexcept
 {
     return { { spectra.channels.data + first, count }, spectra.numBins, spectra.imagOffset, spectra.offset };
+}
+
+/// True when the two hold the same bits.
+bool sameSamples (halvex::VectorView<float> first, halvex::VectorView<float> second) noexcept
+{
+    return first.size == second.size && std::memcmp (first.data, second.data, first.size * sizeof (float)) == 0;
+}
+
+void copySpectrum (halvex::ComplexVectorView<float, halvex::ComplexSplitLayout> destination,
+                   halvex::ComplexVectorView<float, halvex::ComplexSplitLayout> source) noexcept
+{
+    halvex::copy ({ destination.getReal(), source.size }, { source.getReal(), source.size });
+    halvex::copy ({ destination.getImag(), source.size }, { source.getImag(), source.size });
 }
 
 void clearSpectra (Spectra spectra) noexcept
@@ -130,10 +145,18 @@ void SpectralShifter::processHop (halvex::AudioBlockView<float const> inputHop, 
     // The record cannot change during process(), so this is the setting the core runs with.
     const std::size_t numAnalysedChannels = doesFullWork || parameters.carrierEnabled ? numChannels : numMainChannels;
 
-    for (std::size_t channel = 0; channel < numAnalysedChannels; ++channel)
+    // The noise carrier, and a mono sidechain, fill both carrier channels alike: the second one's
+    // spectrum is then the first one's, transformed once.
+    const bool carriersAlike = numAnalysedChannels == numChannels && sameSamples (windowedFrame.getChannel (numChannels - 2), windowedFrame.getChannel (numChannels - 1));
+    const std::size_t numTransformed = carriersAlike ? numChannels - 1 : numAnalysedChannels;
+
+    for (std::size_t channel = 0; channel < numTransformed; ++channel)
         halvex::multiply (windowedFrame.getChannel (channel), analysisWindow);
 
-    fft.forward (channelRange<float> (windowedFrame, 0, numAnalysedChannels), channelRange (inputSpectrum, 0, numAnalysedChannels));
+    fft.forward (channelRange<float> (windowedFrame, 0, numTransformed), channelRange (inputSpectrum, 0, numTransformed));
+
+    if (carriersAlike)
+        copySpectrum (inputSpectrum.getChannel (numChannels - 1), inputSpectrum.getChannel (numChannels - 2));
 
     core.process (inputSpectrum, outputSpectrum);
 

@@ -193,26 +193,31 @@ void SpectrumAnalyser::computeFrame() noexcept
     const auto* re = bins.getReal();
     const auto* im = bins.getImag();
 
-    for (std::size_t k = 0; k <= fftSize / 2; ++k)
+    constexpr std::size_t numBins = fftSize / 2 + 1;
+
+    for (std::size_t k = 0; k < numBins; ++k)
     {
         const auto real = static_cast<double> (re[k]);
         const auto imag = static_cast<double> (im[k]);
         values[k] = static_cast<float> (std::sqrt (real * real + imag * imag));
     }
 
-    // The spectrum of real samples is symmetric: the upper half mirrors the lower one.
-    for (std::size_t k = fftSize / 2 + 1; k < fftSize; ++k)
-        values[k] = values[fftSize - k];
-
-    halvex::clear ({ values + fftSize, fftSize });
-
-    const halvex::VectorView<float> magnitudes { values, frameSize };
+    const halvex::VectorView<float> magnitudes { values, numBins };
     halvex::multiply (magnitudes, 1.0f / static_cast<float> (fftSize));
 
-    const halvex::VectorView<float> averaged { average.getWritePointer (0), frameSize };
-    halvex::multiply (averaged, static_cast<float> (framesInHalfSecond));
-    halvex::add (averaged, magnitudes);
-    halvex::multiply (averaged, newFrameWeight);
+    // The spectrum of real samples is symmetric, and the average of symmetric frames stays so:
+    // only the lower half is averaged, and the upper half mirrors it (the very values averaging
+    // the mirrored magnitudes would give). Value 4096 has no magnitude and stays 0.
+    float* const averaged = average.getWritePointer (0);
+    const halvex::VectorView<float> lowerHalf { averaged, numBins };
+    halvex::multiply (lowerHalf, static_cast<float> (framesInHalfSecond));
+    halvex::add (lowerHalf, magnitudes);
+    halvex::multiply (lowerHalf, newFrameWeight);
+
+    for (std::size_t k = numBins; k < fftSize; ++k)
+        averaged[k] = averaged[fftSize - k];
+
+    averaged[fftSize] = 0.0f;
 }
 
 halvex::VectorView<float> SpectrumAnalyser::history() noexcept

@@ -6,6 +6,7 @@
 
 #include "Algorithms/VectorLibrary.h"
 
+#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -298,6 +299,52 @@ TEST_P (FftLibrary, ResultsDoNotDependOnWhereTheArraysLie)
     }
 }
 
+TEST_P (FftLibrary, SplitTransformsMoveTheRequestedBinsAndCountTheRestAsZero)
+{
+    constexpr int size = 64;
+    constexpr int half = size / 2;
+    Instance instance (size, 1, 0);
+    ASSERT_EQ (instance.result, 0);
+
+    const auto frame = testsignals::noise (at (size), 31u, 1.0f);
+    const auto packed = forwardOf (*instance.fft, frame);
+    constexpr float scale = 0.375f;
+
+    // None, DC alone, some, all complex bins, and every bin with Nyquist.
+    for (const int numBins : { 0, 1, 9, half, half + 1 })
+    {
+        SCOPED_TRACE (numBins);
+        std::vector<float> re (at (half + 1), sentinel);
+        std::vector<float> im (at (half + 1), sentinel);
+        instance.fft->forwardSplit (re.data(), im.data(), frame.data(), numBins);
+
+        std::vector<std::complex<double>> kept (at (half + 1));
+
+        for (int k = 0; k <= half; ++k)
+        {
+            if (k >= numBins)
+            {
+                EXPECT_EQ (re[at (k)], sentinel) << "bin " << k;
+                EXPECT_EQ (im[at (k)], sentinel) << "bin " << k;
+                continue;
+            }
+
+            const auto expected = readBin (packed, k);
+            EXPECT_EQ (re[at (k)], static_cast<float> (expected.real())) << "bin " << k;
+            EXPECT_EQ (im[at (k)], static_cast<float> (expected.imag())) << "bin " << k;
+            kept[at (k)] = { static_cast<double> (re[at (k)] * scale), static_cast<double> (im[at (k)] * scale) };
+        }
+
+        // Whatever lies past numBins counts as 0, and the scale is applied to the rest.
+        std::vector<float> fromSplit (at (size));
+        instance.fft->inverseSplit (fromSplit.data(), re.data(), im.data(), scale, numBins);
+
+        std::vector<float> fromPacked (at (size));
+        instance.fft->inverse (fromPacked.data(), packBins (kept).data());
+        EXPECT_EQ (fromSplit, fromPacked);
+    }
+}
+
 TEST_P (FftLibrary, InverseOfForwardIsTheLengthTimesTheFrame)
 {
     for (const int zeroPadFactor : { 1, 2 })
@@ -546,6 +593,82 @@ TEST (FftLibraryFlavours, BothFlavoursGiveTheSameBinsAndFramesForTheSameInput)
 
     for (std::size_t i = 0; i < frames[0].size(); ++i)
         ASSERT_NEAR (frames[0][i], frames[1][i], frameTolerance) << "sample " << i;
+}
+
+// Measured plans are chosen by timing, so two plannings of one length could choose differently
+// and round differently; instances share one plan per length instead, and the choice is kept as
+// wisdom so that the next process on this machine makes the same one.
+TEST (FftLibraryPlanning, InstancesOfOneLengthGiveTheSameBitsWhenEverTheyAreMade)
+{
+    const ScopedVectorLibraryFlavour accelerated (vectorLibraryAccelerated);
+    ASSERT_EQ (getFftPlanning(), FftPlanning::measured);
+
+    for (const int size : { 1024, 4096 })
+    {
+        SCOPED_TRACE (size);
+        const auto frame = testsignals::noise (at (size), 23u, 1.0f);
+        std::vector<std::vector<float>> spectra;
+        std::vector<std::vector<float>> frames;
+
+        // One after the other, and two alive at once.
+        for (int round = 0; round < 2; ++round)
+        {
+            Instance first (size, 1, 0);
+            Instance second (size, 1, 0);
+            ASSERT_EQ (first.result, 0);
+            ASSERT_EQ (second.result, 0);
+
+            for (auto* fft : { first.fft, second.fft })
+            {
+                spectra.push_back (forwardOf (*fft, frame));
+                frames.emplace_back (at (size));
+                fft->inverse (frames.back().data(), spectra.back().data());
+            }
+        }
+
+        for (std::size_t i = 1; i < spectra.size(); ++i)
+        {
+            EXPECT_EQ (spectra[i], spectra[0]) << "instance " << i;
+            EXPECT_EQ (frames[i], frames[0]) << "instance " << i;
+        }
+    }
+}
+
+TEST (FftLibraryPlanning, MeasuredPlansAreKeptAsWisdomInTheConfigurationFolder)
+{
+    const char* configHome = std::getenv ("XDG_CONFIG_HOME");
+
+    // Run by hand without the suite's environment, the file would land in the user's own folder.
+    if (configHome == nullptr)
+        GTEST_SKIP() << "XDG_CONFIG_HOME is not set (the test suite sets it)";
+
+    const ScopedVectorLibraryFlavour accelerated (vectorLibraryAccelerated);
+    Instance instance (512, 1, 0);
+    ASSERT_EQ (instance.result, 0);
+
+    const std::string wisdomFile = std::string (configHome) + "/halvex/QUORAL/fftw-wisdom";
+    EXPECT_EQ (fftwf_import_wisdom_from_filename (wisdomFile.c_str()), 1) << wisdomFile;
+}
+
+TEST (FftLibraryPlanning, EstimatedAndMeasuredPlansAgreeToRounding)
+{
+    const ScopedVectorLibraryFlavour accelerated (vectorLibraryAccelerated);
+    constexpr int size = 2048;
+    const auto frame = testsignals::noise (at (size), 29u, 1.0f);
+
+    setFftPlanning (FftPlanning::estimated);
+    Instance estimated (size, 1, 0);
+    setFftPlanning (FftPlanning::measured);
+    Instance measured (size, 1, 0);
+    ASSERT_EQ (estimated.result, 0);
+    ASSERT_EQ (measured.result, 0);
+
+    const auto estimatedSpectrum = forwardOf (*estimated.fft, frame);
+    const auto measuredSpectrum = forwardOf (*measured.fft, frame);
+    const double tolerance = 4.0 * dft::roundingBound (at (size), dft::norm (frame));
+
+    for (std::size_t i = 0; i < estimatedSpectrum.size(); ++i)
+        ASSERT_NEAR (estimatedSpectrum[i], measuredSpectrum[i], tolerance) << "float " << i;
 }
 
 TEST (FftLibraryFlavours, Log2CeilRoundsUp)

@@ -320,6 +320,44 @@ TEST_P (SpectralShiftCoreTest, OpenCarrierGateGivesEachChannelItsOwnCarrierUnder
     }
 }
 
+TEST_P (SpectralShiftCoreTest, ChannelsSharingOneCarrierShareItsEnvelopeAndGetItUnderTheirOwn)
+{
+    // The noise carrier and a mono sidechain fill every carrier channel alike: one carrier
+    // envelope serves them all, and each output is still the carrier under its own channel's
+    // envelope (flat carrier: its envelope is 1).
+    for (std::size_t channel = numMainChannels; channel < 2 * numMainChannels; ++channel)
+        fillSpectrum (input, channel, std::vector<float> (numBins, 1.0f), 50u);
+
+    core.setCarrierEnabled (true);
+    core.setGateThreshold (0.99f / static_cast<float> (half));
+    core.resetPassCounts();
+
+    process();
+
+    EXPECT_EQ (core.getEnvelopeEstimation().getPassCounts().estimates, numMainChannels + 1);
+
+    const auto lastChannel = numMainChannels - 1;
+    const auto envelope = valuesOf (core.getInputEnvelope());
+
+    for (std::size_t k = 0; k < half; ++k)
+    {
+        const auto expected = binOf (input, numMainChannels + lastChannel, k) * envelope[k];
+        ASSERT_LE (std::abs (binOf (output, lastChannel, k) - expected), 1e-4f * std::abs (expected)) << "bin " << k;
+    }
+
+    // Shared, and closed: no carrier envelope at all.
+    for (std::size_t channel = numMainChannels; channel < 2 * numMainChannels; ++channel)
+        fillSpectrum (input, channel, std::vector<float> (numBins, 1e-20f), 50u);
+
+    core.resetPassCounts();
+    process();
+    EXPECT_EQ (core.getEnvelopeEstimation().getPassCounts().estimates, numMainChannels);
+
+    for (std::size_t channel = 0; channel < numMainChannels; ++channel)
+        for (std::size_t k = 0; k < half; ++k)
+            ASSERT_EQ (binOf (output, channel, k), std::complex<float> (0.0f, 0.0f)) << "channel " << channel << ", bin " << k;
+}
+
 TEST_P (SpectralShiftCoreTest, WarpReadsTheEnvelopeAtShiftedBins)
 {
     // Source bin of output bin k, or none where the source lies at or above the Nyquist bin.

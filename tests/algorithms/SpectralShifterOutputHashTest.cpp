@@ -7,6 +7,11 @@
 // fingerprinted separately; on a platform whose fingerprint differs the hashes cannot hold, and the
 // cases skip (printing what they computed) instead of failing. Tuning must never change a
 // fingerprint, since nothing in it is ours.
+//
+// The engine runs here on FFTW's estimated plans, the fixed choice the hashes were captured with.
+// The product measures its plans: which algorithm wins depends on the machine (and is then kept
+// in its wisdom), and so do the transforms' last bits; that is FFTW's choice, not our arithmetic,
+// which these hashes guard.
 
 #include "FlavourTestSupport.h"
 #include "QuoralShifter.h"
@@ -25,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -97,6 +103,11 @@ void addFftwTransforms (Hash& hash, int size)
 
 std::uint64_t platformFingerprint()
 {
+    // FFTW would answer the estimated plans below with the measured ones its wisdom holds (the
+    // engine's earlier measured planning in this process loads it): set it aside meanwhile.
+    char* const wisdom = fftwf_export_wisdom_to_string();
+    fftwf_forget_wisdom();
+
     Hash hash;
 
     for (const int size : { 1024, 2048, 4096 })
@@ -122,6 +133,12 @@ std::uint64_t platformFingerprint()
         for (const auto& channel : voice)
             for (const float sample : channel)
                 hash.add (sample);
+    }
+
+    if (wisdom != nullptr)
+    {
+        fftwf_import_wisdom_from_string (wisdom);
+        std::free (wisdom);
     }
 
     return hash.get();
@@ -195,10 +212,25 @@ Channels voiceWithCarrier (double sampleRate, std::size_t numSamples)
     return { voice[0], voice[1], carrier, carrier };
 }
 
+/// Plans with `planning` for its lifetime.
+class ScopedFftPlanning
+{
+public:
+    explicit ScopedFftPlanning (FftPlanning planning) : previous (getFftPlanning()) { setFftPlanning (planning); }
+    ~ScopedFftPlanning() { setFftPlanning (previous); }
+
+    ScopedFftPlanning (const ScopedFftPlanning&) = delete;
+    ScopedFftPlanning& operator= (const ScopedFftPlanning&) = delete;
+
+private:
+    FftPlanning previous;
+};
+
 /// Runs `input` through a freshly prepared engine, the schedule's stretches in turn (each an equal
 /// share of the signal), and hashes every sample of output channels 0 and 1.
 std::uint64_t outputHash (const Channels& input, double sampleRate, bool carrierEnabled)
 {
+    const ScopedFftPlanning estimated (FftPlanning::estimated);
     SpectralShifter shifter;
     shifter.prepare (maximumBlockSize, sampleRate);
 

@@ -1,24 +1,17 @@
 #include "ChvxfFFTAltiVec.h"
+#include "FftwPlanCache.h"
 #include "TargetClones.h"
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace
 {
-// FFTW's planner is not reentrant: every plan creation and destruction of this library holds this
-// lock. Executing a plan needs no lock.
-std::mutex& plannerMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
 // FFTW picks its SIMD codelets by the arrays' alignment when planning; its own allocator gives every
-// instance the same alignment, so every instance of a size runs the same code and yields
-// identical results.
+// instance the same alignment as the shared plans' planning arrays, so every instance of a size
+// runs the same code and yields identical results.
 float* allocateFftwFloats (int count)
 {
     if (auto* block = fftwf_alloc_real (static_cast<std::size_t> (count)))
@@ -41,6 +34,44 @@ HALVEX_TARGET_CLONES void splitBins (float* packed, const float* bins, int half)
         packed[k] = bins[2 * k];
         imaginaryParts[k] = bins[2 * k + 1];
     }
+}
+
+/// re[k] = Re bins[k], im[k] = Im bins[k] for k below numBins (at most half + 1), with 0 for the
+/// imaginary parts of DC and Nyquist.
+HALVEX_TARGET_CLONES void deinterleaveBins (float* re, float* im, const float* bins, int half, int numBins)
+{
+    for (int k = 0; k < numBins; ++k)
+    {
+        re[k] = bins[2 * k];
+        im[k] = bins[2 * k + 1];
+    }
+
+    if (numBins > 0)
+        im[0] = 0.0f;
+
+    if (numBins > half)
+        im[half] = 0.0f;
+}
+
+/// bins[k] = (re[k], im[k]) x scale for k below numBins, 0 from there to half, with 0 for the
+/// imaginary parts of DC and Nyquist: the products the packed path forms when it scales the
+/// packed spectrum.
+HALVEX_TARGET_CLONES void interleaveScaledBins (float* bins, const float* re, const float* im, int half, int numBins, float scale)
+{
+    for (int k = 0; k < numBins; ++k)
+    {
+        bins[2 * k] = re[k] * scale;
+        bins[2 * k + 1] = im[k] * scale;
+    }
+
+    for (int k = std::max (numBins, 0); k <= half; ++k)
+    {
+        bins[2 * k] = 0.0f;
+        bins[2 * k + 1] = 0.0f;
+    }
+
+    bins[1] = 0.0f;
+    bins[2 * half + 1] = 0.0f;
 }
 
 /// The reverse of splitBins.
@@ -98,57 +129,62 @@ int ChvxfFFTAltiVec::createSetup()
 {
     makePlannerThreadSafe();
 
-    {
-        // Estimated plans: measured plans ran at most a few tenths of a microsecond faster per
-        // transform here, but cost about half a second per size on the first creation and are
-        // chosen by timing, so they differ from run to run (and so do the results' last bits).
-        const std::scoped_lock lock (plannerMutex());
-        auto* complexSpectrum = reinterpret_cast<fftwf_complex*> (spectrum);
-        forwardPlan = fftwf_plan_dft_r2c_1d (fftSize, frame, complexSpectrum, FFTW_ESTIMATE);
-        inversePlan = fftwf_plan_dft_c2r_1d (fftSize, complexSpectrum, frame, FFTW_ESTIMATE);
-    }
-
-    if (forwardPlan == nullptr || inversePlan == nullptr)
-        throw std::bad_alloc();
-
+    // Shared with every instance of this length (see FftwPlanCache): planned once per process,
+    // and from the machine's wisdom once planned there before.
+    const auto plans = FftwPlanCache::plansFor (fftSize, getFftPlanning());
+    forwardPlan = plans.forward;
+    inversePlan = plans.inverse;
     return 0;
 }
 
 void ChvxfFFTAltiVec::destroySetup()
 {
-    const std::scoped_lock lock (plannerMutex());
-
-    if (forwardPlan != nullptr)
-        fftwf_destroy_plan (forwardPlan);
-
-    if (inversePlan != nullptr)
-        fftwf_destroy_plan (inversePlan);
-
+    // The plans belong to the cache, which keeps them for later instances.
     forwardPlan = nullptr;
     inversePlan = nullptr;
 }
 
-void ChvxfFFTAltiVec::forward (float* out, const float* in)
+void ChvxfFFTAltiVec::transformForward (const float* in)
 {
-    // A frame that needs neither padding nor a window is transformed where it lies. The plan runs
-    // the same code on any array of the SIMD alignment it was made for (so the results are the
-    // same), and an out-of-place real transform leaves its input as it is.
+    // A frame that needs neither padding nor a window (or only a window of ones) is transformed
+    // where it lies. The plan runs the same code on any array of the SIMD alignment it was made
+    // for (so the results are the same), and an out-of-place real transform leaves its input as
+    // it is.
     auto* const input = const_cast<float*> (in);
+    const bool appliesWindow = windowType != 0 && ! windowIsAllOnes();
 
-    if (windowType == 0 && blockSize == fftSize && fftwf_alignment_of (input) == fftwf_alignment_of (frame))
+    if (! appliesWindow && blockSize == fftSize && fftwf_alignment_of (input) == fftwf_alignment_of (frame))
     {
         fftwf_execute_dft_r2c (forwardPlan, input, reinterpret_cast<fftwf_complex*> (spectrum));
+        return;
     }
-    else
+
+    std::memcpy (frame, in, static_cast<std::size_t> (blockSize) * sizeof (float));
+    vectorFunctionTable.clear (frame + blockSize, fftSize - blockSize);
+
+    if (appliesWindow)
+        vectorFunctionTable.multiply (frame, window, blockSize);
+
+    fftwf_execute_dft_r2c (forwardPlan, frame, reinterpret_cast<fftwf_complex*> (spectrum));
+}
+
+void ChvxfFFTAltiVec::transformInverse (float* out)
+{
+    // Unnormalised, like the forward transform: N times the frame. Without padding the whole frame
+    // is wanted, and goes straight to out when the plan can write there (see transformForward).
+    if (blockSize == fftSize && fftwf_alignment_of (out) == fftwf_alignment_of (frame))
     {
-        std::memcpy (frame, in, static_cast<std::size_t> (blockSize) * sizeof (float));
-        vectorFunctionTable.clear (frame + blockSize, fftSize - blockSize);
-
-        if (windowType != 0)
-            vectorFunctionTable.multiply (frame, window, blockSize);
-
-        fftwf_execute (forwardPlan);
+        fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (spectrum), out);
+        return;
     }
+
+    fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (spectrum), frame);
+    std::memcpy (out, frame, static_cast<std::size_t> (blockSize) * sizeof (float));
+}
+
+void ChvxfFFTAltiVec::forward (float* out, const float* in)
+{
+    transformForward (in);
 
     // FFTW's plain DFT, interleaved; out gets the real run (with the Nyquist value at N/2) and then
     // the imaginary parts of bins 1 to N/2 - 1.
@@ -171,15 +207,17 @@ void ChvxfFFTAltiVec::inverse (float* out, const float* in)
     bins[2 * half] = in[half];
     bins[2 * half + 1] = 0.0f;
 
-    // Unnormalised, like the forward transform: N times the frame. Without padding the whole frame
-    // is wanted, and goes straight to out when the plan can write there (see forward).
-    if (blockSize == fftSize && fftwf_alignment_of (out) == fftwf_alignment_of (frame))
-    {
-        fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (spectrum), out);
-    }
-    else
-    {
-        fftwf_execute (inversePlan);
-        std::memcpy (out, frame, static_cast<std::size_t> (blockSize) * sizeof (float));
-    }
+    transformInverse (out);
+}
+
+void ChvxfFFTAltiVec::forwardSplit (float* re, float* im, const float* in, int numBins)
+{
+    transformForward (in);
+    deinterleaveBins (re, im, spectrum, halfSize, std::min (numBins, halfSize + 1));
+}
+
+void ChvxfFFTAltiVec::inverseSplit (float* out, const float* re, const float* im, float scale, int numBins)
+{
+    interleaveScaledBins (spectrum, re, im, halfSize, std::min (numBins, halfSize + 1), scale);
+    transformInverse (out);
 }

@@ -6,9 +6,10 @@ struct fftwf_plan_s;
 
 /// The FFT class of the accelerated flavour, on FFTW (single precision). Its packed spectrum is the
 /// accelerated order: Re X0 ... Re X(N/2 - 1), X(N/2), Im X1 ... Im X(N/2 - 1).
-/// Plans are made only at creation and destroyed only at destruction, each time under one
-/// process-wide lock shared with every other FFTW planner call of this library; forward and
-/// inverse only execute them. Contract otherwise as `ChvxfFFT_If`.
+/// Its plans come from `FftwPlanCache` at creation (planned there under the library's planner
+/// lock, shared with every instance of the same length and planning rigour, never destroyed);
+/// forward and inverse only execute them on the instance's own arrays. Contract otherwise as
+/// `ChvxfFFT_If`.
 class ChvxfFFTAltiVec final : public ChvxfFFT_If
 {
 public:
@@ -29,7 +30,13 @@ public:
     void forward (float* out, const float* in) override;
     void inverse (float* out, const float* in) override;
 
-    /// Makes the forward and inverse plans; returns 0. Throws std::bad_alloc when FFTW cannot.
+    /// Straight between FFTW's interleaved bins and the split parts, without the packed order.
+    void forwardSplit (float* re, float* im, const float* in, int numBins) override;
+    void inverseSplit (float* out, const float* re, const float* im, float scale, int numBins) override;
+
+    /// Takes the shared forward and inverse plans of its length, planning them when this is the
+    /// first instance of that length in the process; returns 0. Throws std::bad_alloc when FFTW
+    /// cannot plan.
     int createSetup() override;
     void destroySetup() override;
     void init() override;
@@ -39,9 +46,15 @@ private:
 
     ChvxfFFTAltiVec (int fftSizeToUse, int blockSizeToUse, int windowTypeToUse) noexcept;
 
+    /// The frame (padded, windowed) into `spectrum`.
+    void transformForward (const float* in);
+
+    /// `spectrum` (overwritten) into blockSize samples of out.
+    void transformInverse (float* out);
+
     int halfSize = 0;                    ///< N / 2
-    fftwf_plan_s* forwardPlan = nullptr; ///< frame -> spectrum
-    fftwf_plan_s* inversePlan = nullptr; ///< spectrum -> frame (overwrites spectrum)
+    fftwf_plan_s* forwardPlan = nullptr; ///< frame -> spectrum, shared, not owned
+    fftwf_plan_s* inversePlan = nullptr; ///< spectrum -> frame (overwrites spectrum), shared, not owned
     float* frame = nullptr;              ///< N real samples
     float* spectrum = nullptr;           ///< N / 2 + 1 interleaved complex bins
     int windowType = 0;

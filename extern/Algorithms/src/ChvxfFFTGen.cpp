@@ -39,6 +39,7 @@ ChvxfFFTGen::~ChvxfFFTGen()
 void ChvxfFFTGen::init()
 {
     allocateWindow();
+    allocatePackedScratch();
     workArea = allocateArray<int> (portableRealFftWorkAreaSize (fftSize));
     workArea[0] = 0;
     table = allocateArray<float> (portableRealFftTableSize (fftSize));

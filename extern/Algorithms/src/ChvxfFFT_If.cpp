@@ -1,5 +1,6 @@
 #include "ChvxfFFT_If.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,6 +26,7 @@ ChvxfFFT_If::ChvxfFFT_If (int fftSizeToUse, int blockSizeToUse) noexcept
 
 ChvxfFFT_If::~ChvxfFFT_If()
 {
+    vectorFunctionTable.free (&packedScratch);
     vectorFunctionTable.free (&window);
 }
 
@@ -50,12 +52,66 @@ void ChvxfFFT_If::allocateWindow()
     vectorFunctionTable.clear (window, blockSize);
 }
 
+void ChvxfFFT_If::allocatePackedScratch()
+{
+    packedScratch = vectorFunctionTable.allocate (fftSize);
+}
+
 void ChvxfFFT_If::setWindow (const float* newWindow) noexcept
 {
     if (newWindow != nullptr)
         std::memcpy (window, newWindow, static_cast<std::size_t> (blockSize) * sizeof (float));
     else
         vectorFunctionTable.clear (window, blockSize);
+
+    windowAllOnes = std::all_of (window, window + blockSize, [] (float value) { return value == 1.0f; });
+}
+
+void ChvxfFFT_If::forwardSplit (float* re, float* im, const float* in, int numBins)
+{
+    const int half = fftSize / 2;
+    const int numComplexBins = std::min (numBins, half);
+    forward (packedScratch, in);
+
+    if (numBins <= 0)
+        return;
+
+    re[0] = packedScratch[vectorFunctionTable.realIndex (0)];
+    im[0] = 0.0f;
+
+    for (int k = 1; k < numComplexBins; ++k)
+    {
+        re[k] = packedScratch[vectorFunctionTable.realIndex (k)];
+        im[k] = packedScratch[vectorFunctionTable.imagIndex (k, half)];
+    }
+
+    // The Nyquist value sits where DC's imaginary part would.
+    if (numBins > half)
+    {
+        re[half] = packedScratch[vectorFunctionTable.imagIndex (0, half)];
+        im[half] = 0.0f;
+    }
+}
+
+void ChvxfFFT_If::inverseSplit (float* out, const float* re, const float* im, float scale, int numBins)
+{
+    const int half = fftSize / 2;
+    const int numComplexBins = std::min (numBins, half);
+    vectorFunctionTable.clear (packedScratch, fftSize);
+
+    if (numBins > 0)
+        packedScratch[vectorFunctionTable.realIndex (0)] = re[0] * scale;
+
+    for (int k = 1; k < numComplexBins; ++k)
+    {
+        packedScratch[vectorFunctionTable.realIndex (k)] = re[k] * scale;
+        packedScratch[vectorFunctionTable.imagIndex (k, half)] = im[k] * scale;
+    }
+
+    if (numBins > half)
+        packedScratch[vectorFunctionTable.imagIndex (0, half)] = re[half] * scale;
+
+    inverse (out, packedScratch);
 }
 
 void ChvxfFFT_If::fillWindow (int windowType) noexcept

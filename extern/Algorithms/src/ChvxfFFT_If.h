@@ -31,6 +31,20 @@ public:
     /// floats, not changed) to `out`.
     virtual void inverse (float* out, const float* in) = 0;
 
+    /// The forward transform into split form, bins 0 to numBins - 1 (numBins at most N/2 + 1):
+    /// re receives their real parts, im their imaginary parts, 0 at DC and Nyquist; the values are
+    /// those `forward` packs, and the bins from numBins on are not written. This class takes them
+    /// from the packed spectrum through the installed flavour's index slots; a flavour whose
+    /// transform has the split parts at hand overrides it and skips the packing.
+    /// re and im do not overlap each other or `in`. Real-time safe.
+    virtual void forwardSplit (float* re, float* im, const float* in, int numBins);
+
+    /// The inverse transform from split form: bins 0 to numBins - 1 of re and im (the imaginary
+    /// parts of DC and Nyquist are not read), every value multiplied by `scale` first, and the
+    /// bins from numBins on counted as 0: `inverse` of that packed spectrum, with the same
+    /// products. re and im are not changed. Real-time safe.
+    virtual void inverseSplit (float* out, const float* re, const float* im, float scale, int numBins);
+
     /// Makes the transform's set-up; returns 0. Called by `init`.
     virtual int createSetup() = 0;
 
@@ -73,6 +87,14 @@ protected:
     /// without values never exposes uninitialised memory.
     void allocateWindow();
 
+    /// The N floats the split-form transforms of this class pass the packed spectrum through;
+    /// a class that overrides both needs none.
+    void allocatePackedScratch();
+
+    /// True when the installed window is all ones, so that multiplying by it changes nothing
+    /// and a class may leave it out.
+    [[nodiscard]] bool windowIsAllOnes() const noexcept { return windowAllOnes; }
+
     /// The body of both flavours' `fftCreateInstance`: checks the sizes, builds an instance of
     /// `Flavour` and runs its `init`, releasing it again when memory runs out.
     template <typename Flavour>
@@ -81,6 +103,10 @@ protected:
     /// The body of both flavours' `fftDestroyInstance`: refuses null and instances of another class.
     template <typename Flavour>
     static int destroyInstanceOf (ChvxfFFT_If** instance);
+
+private:
+    float* packedScratch = nullptr; ///< N floats, owned, for the split-form transforms of this class
+    bool windowAllOnes = false;
 };
 
 template <typename Flavour>

@@ -41,7 +41,6 @@ struct Fft::Impl
 
         if (fitsFftLibrary (parameters.blockSize, parameters.zeroPadFactor))
         {
-            scratch.resize (parameters.blockSize * parameters.zeroPadFactor);
             fftCreateInstanceError = vectorFunctionTable.fftCreateInstance (&fftInstance,
                                                                              static_cast<int> (parameters.blockSize),
                                                                              static_cast<int> (parameters.zeroPadFactor),
@@ -87,20 +86,14 @@ struct Fft::Impl
         HALVEX_CHECK_CONDITION (cannotProcess, inputSamples.getNumSamples() == blockSize, 57);
         HALVEX_CHECK_CONDITION (cannotProcess, outputSpectrum.getNumBins() == getNumFftBins(), 58);
 
-        const auto fftSize = static_cast<int> (getFftSize());
-        const auto lastBin = outputSpectrum.getNumBins() - 1;
+        // The instance's flavour knows where its transform puts each bin; DC and Nyquist carry no
+        // imaginary part, so the split form gets zeros there.
+        const auto numBins = static_cast<int> (getNumFftBins());
 
         for (std::size_t channel = 0; channel < inputSamples.getNumChannels(); ++channel)
         {
-            fftInstance->forward (scratch.data, inputSamples.getChannel (channel).data);
-
-            // The installed flavour knows where its transform puts each bin; DC and Nyquist carry
-            // no imaginary part, so the split form gets zeros there.
             const auto bins = outputSpectrum.getChannel (channel);
-            float* const imag = bins.getImag();
-            vectorFunctionTable.unpackSpectrum (bins.getReal(), imag + 1, scratch.data, fftSize);
-            imag[0] = 0.0f;
-            imag[lastBin] = 0.0f;
+            fftInstance->forwardSplit (bins.getReal(), bins.getImag(), inputSamples.getChannel (channel).data, numBins);
         }
     }
 
@@ -111,23 +104,18 @@ struct Fft::Impl
         HALVEX_CHECK_CONDITION (cannotProcess, inputSpectrum.getNumBins() == getNumFftBins(), 72);
         HALVEX_CHECK_CONDITION (cannotProcess, outputSamples.getNumSamples() == blockSize, 73);
 
-        const auto fftSize = static_cast<int> (getFftSize());
         const float unscale = (1.0f / static_cast<float> (fftInstance->fftSize)) * (1.0f / windowScale);
+        const auto numBins = static_cast<int> (getNumFftBins());
 
         for (std::size_t channel = 0; channel < inputSpectrum.getNumChannels(); ++channel)
         {
             const auto bins = inputSpectrum.getChannel (channel);
-            vectorFunctionTable.packSpectrum (scratch.data, bins.getReal(), bins.getImag() + 1, fftSize);
-            halvex::multiply (scratch, unscale);
-            fftInstance->inverse (outputSamples.getChannel (channel).data, scratch.data);
+            fftInstance->inverseSplit (outputSamples.getChannel (channel).data, bins.getReal(), bins.getImag(), unscale, numBins);
         }
     }
 
     std::size_t blockSize = 0;
     float windowScale = 1.0f;
-
-    /// One channel's packed spectrum during a transform, N floats.
-    halvex::Vector<float> scratch;
 
     ChvxfFFT_If* fftInstance = nullptr;
 

@@ -139,14 +139,13 @@ void SpectralEnvelopeEstimation::prepare (int newFftSize, float newSampleRate)
         const int fftCreateInstanceResult = vectorFunctionTable.fftCreateInstance (&fft, fftSize, 1, 0);
         HALVEX_CHECK_CONDITION (cannotPrepare, fftCreateInstanceResult == 0, 69);
 
-        cepstrum.allocate (fftSize);
+        const int splitSize = 2 * (fftSize / 2 + 1);
+        cepstrum.allocate (splitSize);
         logSpectrum.allocate (fftSize);
         smoothLogSpectrum.allocate (fftSize);
         lifter.allocate (fftSize / 2 + 1);
-        packedLifter.allocate (fftSize);
-        previousCepstrum.allocate (fftSize);
-
-        packSpectrum = vectorFunctionTable.packSpectrum;
+        splitLifter.allocate (splitSize);
+        previousCepstrum.allocate (splitSize);
 
         // The new lifter arrays hold no weights yet, whatever length the last lifter had.
         lifterLength = 0;
@@ -210,46 +209,25 @@ void SpectralEnvelopeEstimation::computeLifter() noexcept
         lifter.data[i] = 0.0f;
 
     // The weight of a bin applies to its real and its imaginary part alike.
-    packSpectrum (packedLifter.data, lifter.data, lifter.data + 1, fftSize);
+    copyFloats (splitLifter.data, lifter.data, lifter.count);
+    copyFloats (splitLifter.data + lifter.count, lifter.data, lifter.count);
 
-    // Find the runs outside which every weight is 0. Zeros inside a run are blended like the
-    // rest, which is exact; should a weight follow the second run, it reaches to the end.
-    const float* const weights = packedLifter.data;
-    const int size = packedLifter.count;
-    int position = 0;
-
-    keptRuns[0].begin = 0;
-
-    while (position < size && weights[position] != 0.0f)
-        ++position;
-
-    keptRuns[0].end = position;
-
-    while (position < size && weights[position] == 0.0f)
-        ++position;
-
-    keptRuns[1].begin = position;
-
-    while (position < size && weights[position] != 0.0f)
-        ++position;
-
-    keptRuns[1].end = position;
-
-    if (std::any_of (weights + position, weights + size, [] (float weight) { return weight != 0.0f; }))
-        keptRuns[1].end = size;
+    // Every weight from bin L on is 0: outside the first L bins' real and imaginary parts.
+    keptRuns[0] = { 0, lifterLength };
+    keptRuns[1] = { lifter.count, lifter.count + lifterLength };
 }
 
-void SpectralEnvelopeEstimation::clearKeptRuns (float* packed) const noexcept
+void SpectralEnvelopeEstimation::clearKeptRuns (float* coefficients) const noexcept
 {
     for (const auto& run : keptRuns)
-        clearFloats (packed + run.begin, run.end - run.begin);
+        clearFloats (coefficients + run.begin, run.end - run.begin);
 }
 
-void SpectralEnvelopeEstimation::clearOutsideKeptRuns (float* packed) const noexcept
+void SpectralEnvelopeEstimation::clearOutsideKeptRuns (float* coefficients) const noexcept
 {
     const auto [first, second] = keptRuns;
-    clearFloats (packed + first.end, second.begin - first.end);
-    clearFloats (packed + second.end, fftSize - second.end);
+    clearFloats (coefficients + first.end, second.begin - first.end);
+    clearFloats (coefficients + second.end, cepstrum.count - second.end);
 }
 
 void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envelope) noexcept
@@ -261,7 +239,9 @@ void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envel
     float* const smoothValues = smoothLogSpectrum.data;
     float* const coefficients = cepstrum.data;
     float* const previous = previousCepstrum.data;
-    const float* const weights = packedLifter.data;
+    const float* const weights = splitLifter.data;
+    float* const imaginaryParts = coefficients + half + 1;
+    const int splitSize = cepstrum.count;
 
     copyFloats (logValues, magnitudes, half);
     vectorFunctionTable.logarithm (logValues, half, magnitudeFloor, magnitudeFloor);
@@ -276,8 +256,9 @@ void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envel
     // Outside the kept runs the lifter's weight is 0, so there every pass computes
     // (new - previous) x 0 + previous, which stays exactly +0 from the cleared start as long as
     // the transforms give finite coefficients. They do while every log value is safe, and only
-    // then are those coefficients set to 0 instead of blended (most of the blend's work), and the
-    // previous pass's values there, always 0, are neither read nor written. From the first pass
+    // then are those coefficients left out (the inverse transform counts them as 0) instead of
+    // taken out of the transform and blended, and the previous pass's values there, always 0, are
+    // neither read nor written. From the first pass
     // that transforms an unsafe value (not a number, infinite or huge) on, every coefficient is
     // blended, so that whatever the arithmetic makes of such values comes out as it always has.
     bool blendsOnlyKeptRuns = staysSafe (logValues, half);
@@ -294,21 +275,22 @@ void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envel
     {
         ++passes;
 
-        fft->forward (coefficients, logValues);
+        // Bins the lifter zeroes are neither taken out of the transform nor handed back to it
+        // (the inverse counts them as 0) while only the kept runs are blended.
+        const int numBins = blendsOnlyKeptRuns ? lifterLength : half + 1;
+        fft->forwardSplit (coefficients, imaginaryParts, logValues, numBins);
 
         if (blendsOnlyKeptRuns)
         {
             for (const auto& run : keptRuns)
                 blend (coefficients, previous, weights, run.begin, run.end);
-
-            clearOutsideKeptRuns (coefficients);
         }
         else
         {
-            blend (coefficients, previous, weights, 0, size);
+            blend (coefficients, previous, weights, 0, splitSize);
         }
 
-        fft->inverse (smoothValues, coefficients);
+        fft->inverseSplit (smoothValues, coefficients, imaginaryParts, 1.0f, numBins);
 
         const auto raise = raiseToSmoothCurve (logValues, smoothValues, size, inverseSize, stopThreshold);
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace
 {
@@ -21,6 +22,13 @@ void copyBins (Bins destination, ConstBins source) noexcept
 {
     halvex::copy ({ destination.getReal(), source.size }, { source.getReal(), source.size });
     halvex::copy ({ destination.getImag(), source.size }, { source.getImag(), source.size });
+}
+
+/// True when both parts of every bin have the same bits in the two.
+bool sameBins (ConstBins first, ConstBins second) noexcept
+{
+    const auto bytes = first.size * sizeof (float);
+    return std::memcmp (first.getReal(), second.getReal(), bytes) == 0 && std::memcmp (first.getImag(), second.getImag(), bytes) == 0;
 }
 
 void clearBins (Bins bins) noexcept
@@ -122,6 +130,10 @@ void SpectralShiftCore::process (halvex::ComplexAudioBlockView<float const, halv
     for (std::size_t channel = 0; channel < drySpectrum.getNumChannels(); ++channel)
         copyBins (drySpectrum.getChannel (channel), input.getChannel (channel));
 
+    // Whether the last carrier channel analysed let its carrier through; carrierEnvelope then
+    // holds its (raised) envelope.
+    bool lastCarrierGateOpen = false;
+
     for (std::size_t channel = 0; channel < numChannels; ++channel)
     {
         const ConstBins inputBins = input.getChannel (channel);
@@ -134,14 +146,27 @@ void SpectralShiftCore::process (halvex::ComplexAudioBlockView<float const, halv
         if (carrierEnabled)
         {
             const ConstBins carrierBins = input.getChannel (numChannels + channel);
-            halvex::magnitude (carrierBins, magnitude);
-            const float carrierPeak = halvex::maxValue (magnitude);
 
-            if (carrierPeak > gateThreshold * static_cast<float> (half))
+            // The noise carrier, and a mono sidechain, give every channel the same carrier: the
+            // gate and the envelope of the previous one, computed from the very same bins, hold.
+            const bool repeatsLastCarrier = channel > 0 && sameBins (carrierBins, input.getChannel (numChannels + channel - 1));
+
+            if (! repeatsLastCarrier)
+            {
+                halvex::magnitude (carrierBins, magnitude);
+                const float carrierPeak = halvex::maxValue (magnitude);
+                lastCarrierGateOpen = carrierPeak > gateThreshold * static_cast<float> (half);
+
+                if (lastCarrierGateOpen)
+                {
+                    envelopeEstimation.estimate (magnitude.data, carrierEnvelope.data);
+                    halvex::add (carrierEnvelope, envelopeFloor);
+                }
+            }
+
+            if (lastCarrierGateOpen)
             {
                 copyBins (outputChannel, carrierBins);
-                envelopeEstimation.estimate (magnitude.data, carrierEnvelope.data);
-                halvex::add (carrierEnvelope, envelopeFloor);
                 halvex::divide (outputChannel, carrierEnvelope);
             }
             else

@@ -2,6 +2,7 @@
 
 #include "VectorLibraryFlavours.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -14,6 +15,7 @@ namespace
 {
 bool vectorLibraryInitialised = false;
 int installedLevel = vectorLibraryUninitialised;
+std::atomic<FftPlanning> fftPlanning { FftPlanning::measured };
 
 // Static initialisation of the library's own objects may call through the table.
 const bool initialisedAtLoad = (initVectorLibrary (-1), true);
@@ -45,6 +47,16 @@ void selectVectorLibraryFlavour (VectorLibraryLevel level)
 {
     // A level below the installed one always refills the table.
     initVectorLibrary (level == vectorLibraryPortable ? vectorLibraryPortable : -2);
+}
+
+void setFftPlanning (FftPlanning planning) noexcept
+{
+    fftPlanning.store (planning);
+}
+
+FftPlanning getFftPlanning() noexcept
+{
+    return fftPlanning.load();
 }
 
 void* allocateMemory (std::size_t bytes, std::size_t alignment)

@@ -19,9 +19,9 @@
 /// inverse divides by N and by windowScale, so inverse (forward (x)) = window x x. windowScale is
 /// 1 (`none`), 2 / sum (window) (`windowSum`: a full-scale sine reads 1 in its bin) or
 /// 2 / sqrt (rms (window)^2 x blockSize x N) (`windowEnergy`).
-/// Ownership: owns its FFT instance and scratch memory; move-only.
+/// Ownership: owns its FFT instance, with the instance's work memory; move-only.
 /// Threads: prepare() and reset() off the audio thread; forward() and inverse() on one thread at a
-/// time (they share a scratch buffer).
+/// time (they share the instance's work memory).
 /// Real-time: forward() and inverse() allocate nothing; a broken precondition makes them throw
 /// std::runtime_error before anything is written. prepare() allocates.
 class Fft

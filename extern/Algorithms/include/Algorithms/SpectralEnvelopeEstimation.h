@@ -102,38 +102,36 @@ public:
     static void operator delete (void* pointer) noexcept;
 
 private:
-    /// A stretch [begin, end) of positions in the packed order.
-    struct PackedRun
+    /// A stretch [begin, end) of positions in the split cepstrum.
+    struct CoefficientRun
     {
         int begin = 0;
         int end = 0;
     };
 
     void computeLifter() noexcept;
-    void clearKeptRuns (float* packed) const noexcept;
-    void clearOutsideKeptRuns (float* packed) const noexcept;
+    void clearKeptRuns (float* coefficients) const noexcept;
+    void clearOutsideKeptRuns (float* coefficients) const noexcept;
 
     int fftSize = 0;
     int lifterLength = 0;
     float stopThreshold = 0.0f;
     float sampleRate = 0.0f;
 
-    // The cepstrum of a pass stays in the packed order in which the transform delivers and takes
-    // it: the lifter blends coefficient by coefficient, so the order does not matter to it, and
-    // the conversions to and from split form would be copies only.
-    FloatArray cepstrum;          ///< N: the packed cepstrum of the current pass
+    // The cepstrum of a pass is kept in the split form the transform hands out and takes back
+    // directly (real parts of bins 0 to N/2, then their imaginary parts): the lifter blends
+    // coefficient by coefficient, so the form does not matter to it, and a packed order would
+    // cost a reordering copy each way.
+    FloatArray cepstrum;          ///< N + 2: the split cepstrum of the current pass
     FloatArray logSpectrum;       ///< N: log magnitudes over a full period, raised pass by pass
     FloatArray smoothLogSpectrum; ///< N: the smooth curve of the latest pass
     FloatArray lifter;            ///< N / 2 + 1 weights per quefrency
-    FloatArray packedLifter;      ///< N: the lifter's weight of every packed coefficient
-    FloatArray previousCepstrum;  ///< N: the liftered, packed cepstrum of the previous pass
+    FloatArray splitLifter;       ///< N + 2: the lifter's weight of every split coefficient
+    FloatArray previousCepstrum;  ///< N + 2: the liftered, split cepstrum of the previous pass
 
-    /// Two runs of the packed order outside which every lifter weight is 0: the real and the
-    /// imaginary parts of the bins below L, wherever the transform's order puts them.
-    PackedRun keptRuns[2];
-
-    /// The packing of the transform made at prepare(), which decides where each coefficient lies.
-    void (*packSpectrum) (float* packed, const float* re, const float* im, int n) = nullptr;
+    /// Two runs of the split form outside which every lifter weight is 0: the real and the
+    /// imaginary parts of the bins below L.
+    CoefficientRun keptRuns[2];
 
     ChvxfFFT_If* fft = nullptr; ///< length N, no window
 

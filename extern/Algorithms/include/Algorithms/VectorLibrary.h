@@ -93,6 +93,25 @@ void initVectorLibrary (int level);
 /// for tests and benchmarks that compare the two. Same threading rule as `initVectorLibrary`.
 void selectVectorLibraryFlavour (VectorLibraryLevel level);
 
+/// How the accelerated flavour plans the transforms of instances created from now on.
+/// - `measured` (the default): FFTW times candidate algorithms once per transform length in the
+///   process and keeps the fastest for every later instance of that length; the choice is kept as
+///   wisdom in the user's configuration folder, so the same machine always runs the same plan and
+///   renders the same bits. The first planning of a length on a machine takes up to about a
+///   second; later ones, in this process or another, milliseconds.
+/// - `estimated`: FFTW's fixed choice without timing: slower transforms, the same plan on every
+///   machine with the same instruction set, for results that must not depend on the machine's
+///   history (the output-hash tests).
+/// The portable flavour does not plan. Threads: set it while no instance is being created.
+enum class FftPlanning
+{
+    measured,
+    estimated
+};
+
+void setFftPlanning (FftPlanning planning) noexcept;
+[[nodiscard]] FftPlanning getFftPlanning() noexcept;
+
 using MemoryAllocateHook = void* (*) (std::size_t bytes, std::size_t alignment);
 using MemoryFreeHook = void (*) (void* pointer);
 

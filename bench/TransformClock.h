@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+/// Time spent inside FFTW's transforms, for the benchmarks' transform share. The benchmark
+/// executable that links TransformClock.cpp is linked with `--wrap` for FFTW's execute calls
+/// (bench/CMakeLists.txt), so every transform the plug-in runs passes through a counting wrapper;
+/// the product itself is not changed.
+///
+/// Units: time-stamp counter ticks on x86-64 (nanoseconds elsewhere); only ratios of them mean
+/// anything. Threads: the counters are plain, for one processing thread at a time.
+namespace transformclock
+{
+/// Starts or stops counting; while stopped the wrappers only forward (one branch each).
+void setCounting (bool shouldCount) noexcept;
+
+/// Ticks spent in transforms since the last reset, and transforms run.
+[[nodiscard]] std::uint64_t transformTicks() noexcept;
+[[nodiscard]] std::uint64_t transformCount() noexcept;
+void reset() noexcept;
+
+/// The clock the wrappers read, for timing the surrounding work in the same unit.
+[[nodiscard]] std::uint64_t now() noexcept;
+} // namespace transformclock
