@@ -2,6 +2,7 @@
 
 #include "Palette.h"
 #include "SharedFonts.h"
+#include "SharedInstance.h"
 #include "compat/StringWidth.h"
 
 #include <algorithm>
@@ -124,23 +125,7 @@ QuoralLookAndFeel::~QuoralLookAndFeel() = default;
 
 std::shared_ptr<QuoralLookAndFeel> QuoralLookAndFeel::getSharedInstance()
 {
-    struct SharedState
-    {
-        juce::SpinLock lock;
-        std::weak_ptr<QuoralLookAndFeel> instance;
-    };
-
-    static SharedState state;
-    const juce::SpinLock::ScopedLockType scopedLock (state.lock);
-
-    if (auto live = state.instance.lock())
-        return live;
-
-    // Not make_shared: the object's memory goes with its last holder, while the control block
-    // lives on with the weak pointer until the next instance replaces it.
-    std::shared_ptr<QuoralLookAndFeel> created (new QuoralLookAndFeel());
-    state.instance = created;
-    return created;
+    return getSharedInstanceWhileHeld<QuoralLookAndFeel>();
 }
 
 TypefaceSlot QuoralLookAndFeel::typefaceSlotFor (const juce::String& typefaceName, const juce::String& typefaceStyle)

@@ -1,5 +1,6 @@
 #include "RotarySliderQuoralV1.h"
 
+#include "SharedInstance.h"
 #include "StyleHelpers.h"
 #include "../compat/FontOptions.h"
 
@@ -17,23 +18,6 @@ constexpr float tickLength = 4.0f;
 
 const juce::Colour bevelLightColour { 0x1affffff };
 const juce::Colour bevelDarkColour { 0x26000000 };
-
-std::shared_ptr<RotarySliderQuoralV1::LookAndFeel> joinSharedLookAndFeel()
-{
-    static juce::SpinLock lock;
-    static std::weak_ptr<RotarySliderQuoralV1::LookAndFeel> shared;
-
-    const juce::SpinLock::ScopedLockType scopedLock (lock);
-
-    if (auto live = shared.lock())
-        return live;
-
-    // Not make_shared: the look-and-feel's memory goes with its last knob, while the control
-    // block lives on with the weak pointer until the next one replaces it.
-    std::shared_ptr<RotarySliderQuoralV1::LookAndFeel> created (new RotarySliderQuoralV1::LookAndFeel());
-    shared = created;
-    return created;
-}
 
 } // namespace
 
@@ -120,7 +104,7 @@ RotarySliderQuoralV1::RotarySliderQuoralV1 (const Options& optionsIn)
     : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxAbove),
       textBoxFont (makeFont (FontOptions (14.0f))),
       options (optionsIn),
-      sharedLookAndFeel (joinSharedLookAndFeel()),
+      sharedLookAndFeel (getSharedInstanceWhileHeld<LookAndFeel>()),
       hoverAnimator (*this, [this] (float value) { setTextBoxAlpha (value); }, defaultEaseOptions())
 {
     setLookAndFeel (sharedLookAndFeel.get());
