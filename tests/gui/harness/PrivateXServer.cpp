@@ -115,22 +115,12 @@ PrivateXServer::PrivateXServer()
     }
 
     display = ":" + number;
-
-    if (const auto* current = std::getenv ("DISPLAY"))
-    {
-        hadDisplay = true;
-        previousDisplay = current;
-    }
-
-    ::setenv ("DISPLAY", display.c_str(), 1);
+    displayVariable.emplace ("DISPLAY", display);
 }
 
 PrivateXServer::~PrivateXServer()
 {
-    if (hadDisplay)
-        ::setenv ("DISPLAY", previousDisplay.c_str(), 1);
-    else
-        ::unsetenv ("DISPLAY");
+    displayVariable.reset();
 
     ::kill (serverProcess, SIGTERM);
     ::waitpid (serverProcess, nullptr, 0);

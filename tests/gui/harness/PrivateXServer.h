@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ScopedEnvironmentVariable.h"
+
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -30,6 +33,5 @@ public:
 private:
     pid_t serverProcess = -1;
     std::string display;
-    std::string previousDisplay;
-    bool hadDisplay = false;
+    std::optional<ScopedEnvironmentVariable> displayVariable;
 };
