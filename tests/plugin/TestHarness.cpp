@@ -28,15 +28,12 @@ int main (int argc, char** argv)
 {
     // Before JUCE starts: nothing in the test process may read or write the real home folder.
     const ScopedTemporaryHome home;
-
-    // Nor reach for display :0, JUCE's choice when DISPLAY is unset, which may be another
-    // program's X server; these tests need no window. (CTest sets the same for every run; this
-    // covers the listing of the tests at build time and runs by hand.)
-    ::setenv ("DISPLAY", ":65535", 0);
     processHome = &home;
 
-    // These tests need no window. With DISPLAY unset JUCE would open ":0", which may be the
-    // private X server of a GUI test running beside them, and die when that server goes away.
+    // These tests need no window. With DISPLAY unset JUCE would open ":0", which may be another
+    // program's X server or the private one of a GUI test running beside them, and die when
+    // that server goes away. (CTest sets the same for every run; this covers the listing of
+    // the tests at build time and runs by hand.)
     ::setenv ("DISPLAY", ":65535", 1);
 
     const juce::ScopedJuceInitialiser_GUI juce;
