@@ -161,9 +161,14 @@ juce::ThreadPoolJob::JobStatus EnvelopeRenderer::renderPass()
 
     // One consistent geometry for the whole pass: the view may be resized meanwhile, and an
     // image sized by one geometry must not be drawn with another.
+    // The layer settings too, so the drawing below runs without the lock that the message
+    // thread takes to change them.
     {
         const juce::ScopedLock sl (lock);
         passGeometry = geometry;
+        passInputLayer = inputLayer;
+        passOutputLayer = outputLayer;
+        passDifferenceLayer = differenceLayer;
     }
 
     passSampleRate = frames.getSampleRate();
@@ -193,17 +198,16 @@ juce::ThreadPoolJob::JobStatus EnvelopeRenderer::renderPass()
         {
             const bool stillShowing = imageHasContent && fadeImage (image);
 
+            if (imageHasContent)
+                drawLayers (image, DrawMode::trail, inputVisible, outputVisible, anyVisible);
+
+            auto delivered = image.createCopy();
+
+            if (anyVisible)
+                drawLayers (delivered, DrawMode::overlay, inputVisible, outputVisible, anyVisible);
+
             {
                 const juce::ScopedLock sl (lock);
-
-                if (imageHasContent)
-                    drawLayers (image, DrawMode::trail, inputVisible, outputVisible, anyVisible);
-
-                auto delivered = image.createCopy();
-
-                if (anyVisible)
-                    drawLayers (delivered, DrawMode::overlay, inputVisible, outputVisible, anyVisible);
-
                 imageCallback (std::move (delivered));
             }
 
@@ -221,14 +225,15 @@ juce::ThreadPoolJob::JobStatus EnvelopeRenderer::renderPass()
 
 void EnvelopeRenderer::drawLayers (juce::Image& target, DrawMode mode, bool inputVisible, bool outputVisible, bool anyVisible) const
 {
-    if (inputLayer.mode == mode && inputVisible)
-        renderInputOrOutput (inputSpectrum, target, inputLayer.regions, Palette::envelopeInputColour, Palette::envelopeInputColour);
+    if (passInputLayer.mode == mode && inputVisible)
+        renderInputOrOutput (inputSpectrum, target, passInputLayer.regions, Palette::envelopeInputColour, Palette::envelopeInputColour);
 
-    if (outputLayer.mode == mode && outputVisible)
-        renderInputOrOutput (outputSpectrum, target, outputLayer.regions, Palette::envelopeLowBandColour, Palette::envelopeHighBandColour);
+    if (passOutputLayer.mode == mode && outputVisible)
+        renderInputOrOutput (outputSpectrum, target, passOutputLayer.regions, Palette::envelopeLowBandColour,
+                             Palette::envelopeHighBandColour);
 
-    if (differenceLayer.mode == mode && anyVisible)
-        renderDifferenceArea (target, differenceLayer.regions);
+    if (passDifferenceLayer.mode == mode && anyVisible)
+        renderDifferenceArea (target, passDifferenceLayer.regions);
 }
 
 //==============================================================================

@@ -34,8 +34,8 @@ class Processor;
 ///
 /// Threads: the view sets the geometry and the layer settings on the message thread, under
 /// `lock`, and the split frequency atomically; the pass runs on the renderer's pool thread and
-/// copies the geometry under `lock` at its start, so a resize during a pass takes effect in the
-/// next one. The image callback runs on the pool thread with `lock` held. One job, so passes
+/// copies the geometry and the layer settings under `lock` at its start, so a change during a
+/// pass takes effect in the next one, and draws without holding it. The image callback runs on the pool thread with `lock` held. One job, so passes
 /// never overlap. `renderPass` may also be called by a test on its own thread, with no job
 /// started.
 /// Lifetime: `stopJob` (the view's destructor, then this destructor) removes the job, waiting in
@@ -225,6 +225,9 @@ private:
     // Belong to the pass alone.
     juce::Image image;
     ViewGeometry passGeometry;
+    LayerSettings passInputLayer { DrawMode::off, EnvelopeRegionFlags::none };
+    LayerSettings passOutputLayer { DrawMode::off, EnvelopeRegionFlags::none };
+    LayerSettings passDifferenceLayer { DrawMode::off, EnvelopeRegionFlags::none };
     double passSampleRate = 0.0;
     float passSplitFrequency = 0.0f;
     halvex::Vector<float> inputSpectrum;

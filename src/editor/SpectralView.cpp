@@ -171,11 +171,10 @@ void SpectralView::paintScaleLabels (juce::Graphics& g)
     if (slider->isMouseOver())
         colour = colour.brighter (hoveredLabelBrightening);
 
-    const auto& font = getSharedFonts().scaleLabelFont;
     g.setColour (colour);
-    g.setFont (font);
+    g.setFont (getSharedFonts().scaleLabelFont);
 
-    for (const auto& label : scaleLabels (getWidth(), getHeight(), font))
+    for (const auto& label : layoutScaleLabels)
         g.drawSingleLineText (label.text, label.x, label.baseline);
 }
 
@@ -257,6 +256,7 @@ void SpectralView::resized()
     const auto width = getWidth();
     const auto height = getHeight();
     slider->setBounds (0, 0, width, height - labelStripIn (height));
+    layoutScaleLabels = scaleLabels (width, height, getSharedFonts().scaleLabelFont);
     renderer.setGeometry (width > 0 && height > 0 ? ViewGeometry::forSpectralView (width, height, labelStripIn (height)) : ViewGeometry {});
 }
 

@@ -110,6 +110,7 @@ private:
     std::optional<juce::Image> pendingImage;
     juce::CriticalSection imageLock;
     bool crosshairVisible = false;
+    std::vector<ScaleLabel> layoutScaleLabels; ///< `scaleLabels` for the current size, set in `resized`
     juce::ParameterAttachment splitFrequencyAttachment;
     ValueChangedCallback<juce::Value> soloBandCallback;
     juce::Value bypassValue;
