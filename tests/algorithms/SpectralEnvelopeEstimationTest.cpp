@@ -1,9 +1,8 @@
-#include "ChvxfFFT_If.h"
 #include "FlavourTestSupport.h"
 #include "ScopedMemoryHooks.h"
 #include "TestSignals.h"
 
-#include "Algorithms/FftLibrary/ComplexVector.h"
+#include "Algorithms/CosineTransform.h"
 #include "Algorithms/SpectralEnvelopeEstimation.h"
 #include "Algorithms/VectorLibrary.h"
 
@@ -64,8 +63,9 @@ std::vector<float> harmonicMagnitudes (std::size_t spacing, float formantBin)
     return values;
 }
 
-// The smoothing passes written out step by step with complex arithmetic, as the algorithm is
-// usually stated, for comparison with the estimator's vectorised passes: any optimisation of
+// The smoothing passes written out step by step, as the algorithm is usually stated, for
+// comparison with the estimator's passes: each pass transforms every log value and hands every
+// liftered coefficient back (the estimator leaves out what the lifter zeroes). Any optimisation of
 // the estimator must leave its envelopes and pass counts exactly as they are here.
 struct LiteralEstimate
 {
@@ -75,33 +75,25 @@ struct LiteralEstimate
 
 LiteralEstimate estimateLiterally (const std::vector<float>& magnitudes, int lifterLength)
 {
-    const int size = frameSize;
-    const int half = size / 2;
+    const int half = frameSize / 2;
     const int bins = half + 1;
 
-    ChvxfFFT_If* fft = nullptr;
-    EXPECT_EQ (vectorFunctionTable.fftCreateInstance (&fft, size, 1, 0), 0);
+    CosineTransform transform;
+    EXPECT_EQ (transform.prepare (frameSize), 0);
 
-    ComplexVector lifter, cepstrum, previous;
-    lifter.allocate (bins);
-    cepstrum.allocate (bins);
-    previous.allocate (bins);
+    std::vector<float> lifter (bins, 0.0f);
 
     for (int i = 0; i < lifterLength; ++i)
     {
         const float weight = std::cos (3.1415927f * static_cast<float> (i) / static_cast<float> (2 * lifterLength - 1));
-        lifter.getReal()[i] = weight * weight;
+        lifter[static_cast<std::size_t> (i)] = weight * weight;
     }
 
-    std::vector<float> logValues (frameSize), smooth (frameSize), work (frameSize);
+    std::vector<float> logValues (bins), cepstrum (bins + 1), previous (bins, 0.0f), smooth (bins + 1);
 
     // The flavour's own logarithm and exponential, so that only the passes are compared.
     std::copy (magnitudes.begin(), magnitudes.begin() + half, logValues.begin());
     vectorFunctionTable.logarithm (logValues.data(), half, magnitudeFloor, magnitudeFloor);
-
-    for (int k = 1; k < half; ++k)
-        logValues[static_cast<std::size_t> (size - k)] = logValues[static_cast<std::size_t> (k)];
-
     logValues[half] = logValues[half - 1];
 
     LiteralEstimate result;
@@ -109,20 +101,21 @@ LiteralEstimate estimateLiterally (const std::vector<float>& magnitudes, int lif
     for (;;)
     {
         ++result.passes;
-        fft->forward (work.data(), logValues.data());
-        cepstrum.copyFromPacked (work.data());
-        cepstrum.subtract (previous);
-        cepstrum.multiply (lifter);
-        cepstrum.add (previous);
-        previous.copyFrom (cepstrum);
-        cepstrum.copyToPacked (work.data());
-        fft->inverse (smooth.data(), work.data());
+        transform.transform (cepstrum.data(), logValues.data(), bins, bins);
+
+        for (std::size_t q = 0; q < numBins; ++q)
+        {
+            cepstrum[q] = (cepstrum[q] - previous[q]) * lifter[q] + previous[q];
+            previous[q] = cepstrum[q];
+        }
+
+        transform.transform (smooth.data(), cepstrum.data(), bins, bins);
 
         float largestGap = -1e37f;
 
-        for (std::size_t k = 0; k < frameSize; ++k)
+        for (std::size_t k = 0; k < numBins; ++k)
         {
-            smooth[k] *= 1.0f / static_cast<float> (size);
+            smooth[k] *= 1.0f / static_cast<float> (frameSize);
             logValues[k] = std::max (logValues[k], smooth[k]);
             largestGap = std::max (largestGap, logValues[k] - smooth[k]);
         }
@@ -133,8 +126,6 @@ LiteralEstimate estimateLiterally (const std::vector<float>& magnitudes, int lif
 
     result.envelope.assign (smooth.begin(), smooth.begin() + numBins);
     vectorFunctionTable.exponential (result.envelope.data(), static_cast<int> (numBins));
-
-    vectorFunctionTable.fftDestroyInstance (&fft);
     return result;
 }
 
@@ -432,7 +423,7 @@ TEST (SpectralEnvelopeEstimation, PrepareRefusesLengthsTheTransformCannotTake)
     estimation.setResolution (280.0f); // unprepared: nothing to set, nothing to break
     EXPECT_EQ (estimation.getLifterLength(), 0);
 
-    for (const int badSize : { 0, 2, 1000, -1024 })
+    for (const int badSize : { 0, 2, 4, 1000, -1024 })
     {
         SCOPED_TRACE (badSize);
 

@@ -110,7 +110,8 @@ std::uint64_t platformFingerprint()
 
     Hash hash;
 
-    for (const int size : { 1024, 2048, 4096 })
+    // The envelope's cosine transforms run FFTs of half the frame, the frame's own the rest.
+    for (const int size : { 512, 1024, 2048, 4096 })
         addFftwTransforms (hash, size);
 
     // The float functions that windows, lifters, shifts, tables and the portable flavour call.
@@ -145,7 +146,7 @@ std::uint64_t platformFingerprint()
 }
 
 // Captured on Debian 12 (GCC 12, glibc 2.36, FFTW 3.3.10) on an x86-64 processor with AVX-512.
-constexpr std::uint64_t capturedPlatformFingerprint = 0xe407f4d4baa6a02eull;
+constexpr std::uint64_t capturedPlatformFingerprint = 0xe915edb3f86a84feull;
 
 bool platformMatchesCapture()
 {
@@ -301,24 +302,26 @@ TEST_P (SpectralShifterOutputHash, EveryOutputSampleIsAsBefore)
     expectHash (outputHash (voiceWithCarrier (testCase.sampleRate, numSamples), testCase.sampleRate, testCase.carrierEnabled), testCase.expectedHash);
 }
 
+// Rebased when the envelope estimation moved to cosine transforms of half the frame: the same
+// smoothing, with different rounding in the last bits.
 // clang-format off
 const VoiceCase voiceCases[] {
-    { vectorLibraryPortable,     44100.0, false, 0x90c161106b1343e4ull },
-    { vectorLibraryPortable,     44100.0, true,  0x7b6174734368ebe8ull },
-    { vectorLibraryPortable,     48000.0, false, 0x8ffc7e15e6e96ca4ull },
-    { vectorLibraryPortable,     48000.0, true,  0xa0fb5f24db0c86caull },
-    { vectorLibraryPortable,     96000.0, false, 0x6c9373b446f123d2ull },
-    { vectorLibraryPortable,     96000.0, true,  0x29ea0e974ddb994dull },
-    { vectorLibraryPortable,    192000.0, false, 0x807c5c063fb80cd6ull },
-    { vectorLibraryPortable,    192000.0, true,  0xcdfd5fcc8284130full },
-    { vectorLibraryAccelerated,  44100.0, false, 0x5dcbe20d06a44b79ull },
-    { vectorLibraryAccelerated,  44100.0, true,  0x0f031d76c2844fd7ull },
-    { vectorLibraryAccelerated,  48000.0, false, 0xcb779342021ebc6full },
-    { vectorLibraryAccelerated,  48000.0, true,  0x2d8c7e20bb8aa867ull },
-    { vectorLibraryAccelerated,  96000.0, false, 0x57c341c13238e62eull },
-    { vectorLibraryAccelerated,  96000.0, true,  0xde83ec3014549ffdull },
-    { vectorLibraryAccelerated, 192000.0, false, 0x9d05684fca65ad12ull },
-    { vectorLibraryAccelerated, 192000.0, true,  0xee6c4031c77358d3ull },
+    { vectorLibraryPortable,     44100.0, false, 0x1e8e875130a7c63cull },
+    { vectorLibraryPortable,     44100.0, true,  0x0fb66495f2aa32a1ull },
+    { vectorLibraryPortable,     48000.0, false, 0x906479f6bf43f55full },
+    { vectorLibraryPortable,     48000.0, true,  0xfc70d9c96eddcb8full },
+    { vectorLibraryPortable,     96000.0, false, 0xd16525900250d02cull },
+    { vectorLibraryPortable,     96000.0, true,  0x076c7cb5ca216f2eull },
+    { vectorLibraryPortable,    192000.0, false, 0xd8c77a6d7e48a832ull },
+    { vectorLibraryPortable,    192000.0, true,  0x24526cdba4f6db58ull },
+    { vectorLibraryAccelerated,  44100.0, false, 0x2a839bfa7e2cb7dfull },
+    { vectorLibraryAccelerated,  44100.0, true,  0x926342af106e4e6eull },
+    { vectorLibraryAccelerated,  48000.0, false, 0x21284ecf99bb3352ull },
+    { vectorLibraryAccelerated,  48000.0, true,  0x928e7320b893195bull },
+    { vectorLibraryAccelerated,  96000.0, false, 0xc3d3e7a2d90d44c1ull },
+    { vectorLibraryAccelerated,  96000.0, true,  0xf676bcb3e5b24c96ull },
+    { vectorLibraryAccelerated, 192000.0, false, 0x5da95fd4bb5fc63cull },
+    { vectorLibraryAccelerated, 192000.0, true,  0x55224b7826083a18ull },
 };
 // clang-format on
 

@@ -216,6 +216,28 @@ void ChvxfFFTAltiVec::forwardSplit (float* re, float* im, const float* in, int n
     deinterleaveBins (re, im, spectrum, halfSize, std::min (numBins, halfSize + 1));
 }
 
+void ChvxfFFTAltiVec::forwardInterleaved (float* bins, const float* in)
+{
+    // The plan runs the same code on any output of the alignment it was made for (see
+    // transformForward), so writing there directly gives the bits the copy would.
+    auto* const input = const_cast<float*> (in);
+    const bool appliesWindow = windowType != 0 && ! windowIsAllOnes();
+
+    if (! appliesWindow && blockSize == fftSize && fftwf_alignment_of (input) == fftwf_alignment_of (frame)
+        && fftwf_alignment_of (bins) == fftwf_alignment_of (spectrum))
+    {
+        fftwf_execute_dft_r2c (forwardPlan, input, reinterpret_cast<fftwf_complex*> (bins));
+    }
+    else
+    {
+        transformForward (in);
+        std::memcpy (bins, spectrum, static_cast<std::size_t> (fftSize + 2) * sizeof (float));
+    }
+
+    bins[1] = 0.0f;
+    bins[fftSize + 1] = 0.0f;
+}
+
 void ChvxfFFTAltiVec::inverseSplit (float* out, const float* re, const float* im, float scale, int numBins)
 {
     interleaveScaledBins (spectrum, re, im, halfSize, std::min (numBins, halfSize + 1), scale);

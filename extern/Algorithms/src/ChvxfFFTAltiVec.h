@@ -34,6 +34,9 @@ public:
     void forwardSplit (float* re, float* im, const float* in, int numBins) override;
     void inverseSplit (float* out, const float* re, const float* im, float scale, int numBins) override;
 
+    /// FFTW's own output order: the transform writes straight into bins where the plan can.
+    void forwardInterleaved (float* bins, const float* in) override;
+
     /// Takes the shared forward and inverse plans of its length, planning them when this is the
     /// first instance of that length in the process; returns 0. Throws std::bad_alloc when FFTW
     /// cannot plan.

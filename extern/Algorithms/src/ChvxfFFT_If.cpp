@@ -93,6 +93,25 @@ void ChvxfFFT_If::forwardSplit (float* re, float* im, const float* in, int numBi
     }
 }
 
+void ChvxfFFT_If::forwardInterleaved (float* bins, const float* in)
+{
+    const int half = fftSize / 2;
+    forward (packedScratch, in);
+
+    bins[0] = packedScratch[vectorFunctionTable.realIndex (0)];
+    bins[1] = 0.0f;
+
+    for (int k = 1; k < half; ++k)
+    {
+        bins[2 * k] = packedScratch[vectorFunctionTable.realIndex (k)];
+        bins[2 * k + 1] = packedScratch[vectorFunctionTable.imagIndex (k, half)];
+    }
+
+    // The Nyquist value sits where DC's imaginary part would.
+    bins[2 * half] = packedScratch[vectorFunctionTable.imagIndex (0, half)];
+    bins[2 * half + 1] = 0.0f;
+}
+
 void ChvxfFFT_If::inverseSplit (float* out, const float* re, const float* im, float scale, int numBins)
 {
     const int half = fftSize / 2;

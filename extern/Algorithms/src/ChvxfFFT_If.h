@@ -45,6 +45,13 @@ public:
     /// products. re and im are not changed. Real-time safe.
     virtual void inverseSplit (float* out, const float* re, const float* im, float scale, int numBins);
 
+    /// The forward transform into FFTW's interleaved order: bins[2k] and bins[2k + 1] receive the
+    /// real and the imaginary part of bin k, for k = 0 to N/2 (N + 2 floats), 0 for the imaginary
+    /// parts of DC and Nyquist; the values are those `forward` packs. This class takes them from the
+    /// packed spectrum through the installed flavour's index slots; a flavour whose transform hands
+    /// out this order overrides it. bins does not overlap `in`. Real-time safe.
+    virtual void forwardInterleaved (float* bins, const float* in);
+
     /// Makes the transform's set-up; returns 0. Called by `init`.
     virtual int createSetup() = 0;
 

@@ -2,7 +2,7 @@
 
 #include "Algorithms/ConditionCheck.h"
 #include "Algorithms/VectorLibrary.h"
-#include "ChvxfFFT_If.h"
+#include "Algorithms/CosineTransform.h"
 #include "TargetClones.h"
 
 #include <algorithm>
@@ -55,15 +55,14 @@ HALVEX_TARGET_CLONES bool staysSafe (const float* logValues, int count) noexcept
     return safe != 0;
 }
 
-/// cepstrum = previous + lifter x (cepstrum - previous) over [begin, end), and previous = the
+/// cepstrum = previous + lifter x (cepstrum - previous) over [0, count), and previous = the
 /// result: coefficients under the lifter follow the new cepstrum, those outside it keep the
-/// previous pass's values, and the taper blends the two. The lifter is real, so each part is
-/// scaled on its own, which is the complex product without its terms that multiply by an
-/// imaginary part of 0. Each element takes the vector library's subtract, multiply and add, in
-/// that order, in one loop; not cloned for AVX2, where the product could be fused into the sum.
-void blend (float* cepstrum, float* previous, const float* lifter, int begin, int end) noexcept
+/// previous pass's values, and the taper blends the two. Each element takes the vector library's
+/// subtract, multiply and add, in that order, in one loop; not cloned for AVX2, where the product
+/// could be fused into the sum.
+void blend (float* cepstrum, float* previous, const float* lifter, int count) noexcept
 {
-    for (int i = begin; i < end; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const float blended = (cepstrum[i] - previous[i]) * lifter[i] + previous[i];
         cepstrum[i] = blended;
@@ -107,11 +106,7 @@ SpectralEnvelopeEstimation::SpectralEnvelopeEstimation()
     initVectorLibrary (-1);
 }
 
-SpectralEnvelopeEstimation::~SpectralEnvelopeEstimation()
-{
-    if (fft != nullptr)
-        vectorFunctionTable.fftDestroyInstance (&fft);
-}
+SpectralEnvelopeEstimation::~SpectralEnvelopeEstimation() = default;
 
 void* SpectralEnvelopeEstimation::operator new (std::size_t bytes)
 {
@@ -125,50 +120,40 @@ void SpectralEnvelopeEstimation::operator delete (void* pointer) noexcept
 
 void SpectralEnvelopeEstimation::prepare (int newFftSize, float newSampleRate)
 {
-    fftSize = newFftSize;
+    fftSize = 0;
+    lifterLength = 0;
     stopThreshold = passStopThreshold;
     sampleRate = newSampleRate;
 
+    // The transform refuses lengths it cannot take and stays unprepared; estimate() has nothing
+    // to run without it, so the preparation fails here, before anything is sized. Arrays sized
+    // for one length and a transform of another must never meet: a failed preparation leaves the
+    // estimator unprepared.
+    const int fftCreateInstanceResult = cosineTransform.prepare (newFftSize);
+    HALVEX_CHECK_CONDITION (cannotPrepare, fftCreateInstanceResult == 0, 69);
+
     try
     {
-        if (fft != nullptr)
-            vectorFunctionTable.fftDestroyInstance (&fft);
-
-        // The library refuses lengths it cannot transform and leaves no instance; estimate() has
-        // nothing to run without one, so the preparation fails here, before anything is sized.
-        const int fftCreateInstanceResult = vectorFunctionTable.fftCreateInstance (&fft, fftSize, 1, 0);
-        HALVEX_CHECK_CONDITION (cannotPrepare, fftCreateInstanceResult == 0, 69);
-
-        const int splitSize = 2 * (fftSize / 2 + 1);
-        cepstrum.allocate (splitSize);
-        logSpectrum.allocate (fftSize);
-        smoothLogSpectrum.allocate (fftSize);
-        lifter.allocate (fftSize / 2 + 1);
-        splitLifter.allocate (splitSize);
-        previousCepstrum.allocate (splitSize);
-
-        // The new lifter arrays hold no weights yet, whatever length the last lifter had.
-        lifterLength = 0;
+        const int numBins = newFftSize / 2 + 1;
+        logSpectrum.allocate (numBins);
+        cepstrum.allocate (numBins + 1);
+        smoothLogSpectrum.allocate (numBins + 1);
+        lifter.allocate (numBins);
+        previousCepstrum.allocate (numBins);
     }
     catch (...)
     {
-        // Arrays sized for one length and an instance of another must never meet: a failed
-        // preparation leaves the estimator unprepared.
-        if (fft != nullptr)
-            vectorFunctionTable.fftDestroyInstance (&fft);
-
-        fft = nullptr;
-        fftSize = 0;
-        lifterLength = 0;
+        cosineTransform.release();
         throw;
     }
 
+    fftSize = newFftSize;
     setResolution (resolutionOfPreparation);
 }
 
 void SpectralEnvelopeEstimation::setResolution (float resolutionHz) noexcept
 {
-    if (fft == nullptr)
+    if (fftSize == 0)
         return;
 
     const int half = fftSize / 2;
@@ -207,100 +192,58 @@ void SpectralEnvelopeEstimation::computeLifter() noexcept
 
     for (int i = lifterLength; i < lifter.count; ++i)
         lifter.data[i] = 0.0f;
-
-    // The weight of a bin applies to its real and its imaginary part alike.
-    copyFloats (splitLifter.data, lifter.data, lifter.count);
-    copyFloats (splitLifter.data + lifter.count, lifter.data, lifter.count);
-
-    // Every weight from bin L on is 0: outside the first L bins' real and imaginary parts.
-    keptRuns[0] = { 0, lifterLength };
-    keptRuns[1] = { lifter.count, lifter.count + lifterLength };
-}
-
-void SpectralEnvelopeEstimation::clearKeptRuns (float* coefficients) const noexcept
-{
-    for (const auto& run : keptRuns)
-        clearFloats (coefficients + run.begin, run.end - run.begin);
-}
-
-void SpectralEnvelopeEstimation::clearOutsideKeptRuns (float* coefficients) const noexcept
-{
-    const auto [first, second] = keptRuns;
-    clearFloats (coefficients + first.end, second.begin - first.end);
-    clearFloats (coefficients + second.end, cepstrum.count - second.end);
 }
 
 void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envelope) noexcept
 {
-    const int size = fftSize;
-    const int half = size / 2;
+    const int half = fftSize / 2;
+    const int numBins = half + 1;
 
     float* const logValues = logSpectrum.data;
     float* const smoothValues = smoothLogSpectrum.data;
     float* const coefficients = cepstrum.data;
     float* const previous = previousCepstrum.data;
-    const float* const weights = splitLifter.data;
-    float* const imaginaryParts = coefficients + half + 1;
-    const int splitSize = cepstrum.count;
+    const float* const weights = lifter.data;
 
+    // The log spectrum is one half of a full, even period (bins 0 to N/2); its DFT, the cepstrum,
+    // is real and even too, and the cosine transform takes one half to the other. The Nyquist
+    // magnitude is not read: its slot repeats the bin below it.
     copyFloats (logValues, magnitudes, half);
     vectorFunctionTable.logarithm (logValues, half, magnitudeFloor, magnitudeFloor);
-
-    // The cepstrum is the transform of a full, even period of the log spectrum. The Nyquist
-    // magnitude is not read: its slot repeats the bin below it.
-    for (int k = 1; k < half; ++k)
-        logValues[size - k] = logValues[k];
-
     logValues[half] = logValues[half - 1];
 
-    // Outside the kept runs the lifter's weight is 0, so there every pass computes
+    // From coefficient L on the lifter's weight is 0, so there every pass computes
     // (new - previous) x 0 + previous, which stays exactly +0 from the cleared start as long as
-    // the transforms give finite coefficients. They do while every log value is safe, and only
-    // then are those coefficients left out (the inverse transform counts them as 0) instead of
-    // taken out of the transform and blended, and the previous pass's values there, always 0, are
-    // neither read nor written. From the first pass
-    // that transforms an unsafe value (not a number, infinite or huge) on, every coefficient is
-    // blended, so that whatever the arithmetic makes of such values comes out as it always has.
-    bool blendsOnlyKeptRuns = staysSafe (logValues, half);
+    // the transform gives finite coefficients. It does while every log value is safe, and only
+    // then are those coefficients neither computed nor handed back (the transform counts them as
+    // 0), and the previous pass's values there, always 0, neither read nor written. From the
+    // first pass that transforms an unsafe value (not a number, infinite or huge) on, every
+    // coefficient is computed and blended, so that whatever the arithmetic makes of such values
+    // comes out of the passes.
+    bool blendsOnlyLiftered = staysSafe (logValues, half);
+    clearFloats (previous, blendsOnlyLiftered ? lifterLength : numBins);
 
-    clearKeptRuns (previous);
-
-    if (! blendsOnlyKeptRuns)
-        clearOutsideKeptRuns (previous);
-
-    const float inverseSize = 1.0f / static_cast<float> (size);
+    const float inverseSize = 1.0f / static_cast<float> (fftSize);
     int passes = 0;
 
     for (;;)
     {
         ++passes;
 
-        // Bins the lifter zeroes are neither taken out of the transform nor handed back to it
-        // (the inverse counts them as 0) while only the kept runs are blended.
-        const int numBins = blendsOnlyKeptRuns ? lifterLength : half + 1;
-        fft->forwardSplit (coefficients, imaginaryParts, logValues, numBins);
+        const int numCoefficients = blendsOnlyLiftered ? lifterLength : numBins;
+        cosineTransform.transform (coefficients, logValues, numBins, numCoefficients);
+        blend (coefficients, previous, weights, numCoefficients);
+        cosineTransform.transform (smoothValues, coefficients, numCoefficients, numBins);
 
-        if (blendsOnlyKeptRuns)
-        {
-            for (const auto& run : keptRuns)
-                blend (coefficients, previous, weights, run.begin, run.end);
-        }
-        else
-        {
-            blend (coefficients, previous, weights, 0, splitSize);
-        }
-
-        fft->inverseSplit (smoothValues, coefficients, imaginaryParts, 1.0f, numBins);
-
-        const auto raise = raiseToSmoothCurve (logValues, smoothValues, size, inverseSize, stopThreshold);
+        const auto raise = raiseToSmoothCurve (logValues, smoothValues, numBins, inverseSize, stopThreshold);
 
         if (! raise.gapExceedsThreshold || passes >= maxPasses)
             break;
 
-        if (blendsOnlyKeptRuns && ! raise.staysSafe)
+        if (blendsOnlyLiftered && ! raise.staysSafe)
         {
-            blendsOnlyKeptRuns = false;
-            clearOutsideKeptRuns (previous);
+            blendsOnlyLiftered = false;
+            clearFloats (previous + lifterLength, numBins - lifterLength);
         }
     }
 
@@ -309,6 +252,6 @@ void SpectralEnvelopeEstimation::estimate (const float* magnitudes, float* envel
     passCounts.passes += static_cast<std::uint64_t> (passes);
     passCounts.mostPasses = std::max (passCounts.mostPasses, passes);
 
-    copyFloats (envelope, smoothValues, half + 1);
-    vectorFunctionTable.exponential (envelope, half + 1);
+    copyFloats (envelope, smoothValues, numBins);
+    vectorFunctionTable.exponential (envelope, numBins);
 }

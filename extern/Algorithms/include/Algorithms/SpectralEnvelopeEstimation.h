@@ -1,11 +1,10 @@
 #pragma once
 
+#include "Algorithms/CosineTransform.h"
 #include "Algorithms/FloatArray.h"
 
 #include <cstddef>
 #include <cstdint>
-
-class ChvxfFFT_If;
 
 /// The spectral envelope of one magnitude spectrum, by iterative cepstral smoothing: the log
 /// magnitude spectrum is smoothed by keeping its L lowest cepstral coefficients, raised to the
@@ -21,10 +20,13 @@ class ChvxfFFT_If;
 /// Guarantee, for finite magnitudes: every envelope value is positive, and at bins 0 to N / 2 - 1
 /// at least exp (-1) times the bin's magnitude (magnitudes below 1e-24 counting as 1e-24) unless
 /// the estimate stopped at its cap of passes (see getMaxPasses()), which real signals never reach.
-/// Ownership: owns its arrays and its FFT instance. Instances made with new live in the vector
+/// The log spectrum and the smooth curve are kept over bins 0 to N / 2 only: both are halves of
+/// even sequences, so the cepstrum is real and even, and each transform is a cosine transform of
+/// N / 2 + 1 values, which costs one real FFT of N / 2 points.
+/// Ownership: owns its arrays and its transform. Instances made with new live in the vector
 /// library's memory. Not copyable.
 /// Threads: prepare() off the audio thread; setResolution() and estimate() on one thread at a
-/// time (the audio thread). The FFT instance belongs to the vector-library flavour installed at
+/// time (the audio thread). The transform belongs to the vector-library flavour installed at
 /// prepare(); the estimator must be prepared again (or destroyed) under that same flavour.
 /// Real-time: estimate() and setResolution() allocate nothing and take no lock; prepare()
 /// allocates.
@@ -39,7 +41,7 @@ public:
     SpectralEnvelopeEstimation& operator= (const SpectralEnvelopeEstimation&) = delete;
 
     /// Sizes every array for N = fftSize, creates the transform and sets the resolution to 350 Hz.
-    /// Pre: fftSize is a length the FFT library accepts (a power of two, at least 4). Otherwise
+    /// Pre: fftSize is a power of two, at least 8 (the transform takes N / 2 points). Otherwise
     /// throws std::runtime_error "Cannot prepare, condition violated: ..." and the estimator stays
     /// unprepared until a later prepare() succeeds. Throws std::bad_alloc when memory runs out.
     void prepare (int fftSize, float sampleRate);
@@ -52,7 +54,7 @@ public:
     /// Writes the envelope of `magnitudes` to `envelope`. Both hold N / 2 + 1 floats; the last
     /// magnitude (Nyquist) is not read. The passes repeat until the smooth curve comes within the
     /// threshold, the difference stops being a number, or getMaxPasses() passes have run; each
-    /// pass costs two transforms of N.
+    /// pass costs two cosine transforms (real FFTs of N / 2 points).
     /// Pre: a successful prepare(); the two arrays do not overlap the estimator's own.
     void estimate (const float* magnitudes, float* envelope) noexcept;
 
@@ -102,38 +104,20 @@ public:
     static void operator delete (void* pointer) noexcept;
 
 private:
-    /// A stretch [begin, end) of positions in the split cepstrum.
-    struct CoefficientRun
-    {
-        int begin = 0;
-        int end = 0;
-    };
-
     void computeLifter() noexcept;
-    void clearKeptRuns (float* coefficients) const noexcept;
-    void clearOutsideKeptRuns (float* coefficients) const noexcept;
 
-    int fftSize = 0;
+    int fftSize = 0; ///< N; 0 while unprepared
     int lifterLength = 0;
     float stopThreshold = 0.0f;
     float sampleRate = 0.0f;
 
-    // The cepstrum of a pass is kept in the split form the transform hands out and takes back
-    // directly (real parts of bins 0 to N/2, then their imaginary parts): the lifter blends
-    // coefficient by coefficient, so the form does not matter to it, and a packed order would
-    // cost a reordering copy each way.
-    FloatArray cepstrum;          ///< N + 2: the split cepstrum of the current pass
-    FloatArray logSpectrum;       ///< N: log magnitudes over a full period, raised pass by pass
-    FloatArray smoothLogSpectrum; ///< N: the smooth curve of the latest pass
+    FloatArray logSpectrum;       ///< N / 2 + 1: log magnitudes, raised pass by pass
+    FloatArray cepstrum;          ///< N / 2 + 2: the cepstrum of the current pass (and the transform's scratch)
+    FloatArray smoothLogSpectrum; ///< N / 2 + 2: the smooth curve of the latest pass (and the transform's scratch)
     FloatArray lifter;            ///< N / 2 + 1 weights per quefrency
-    FloatArray splitLifter;       ///< N + 2: the lifter's weight of every split coefficient
-    FloatArray previousCepstrum;  ///< N + 2: the liftered, split cepstrum of the previous pass
+    FloatArray previousCepstrum;  ///< N / 2 + 1: the liftered cepstrum of the previous pass
 
-    /// Two runs of the split form outside which every lifter weight is 0: the real and the
-    /// imaginary parts of the bins below L.
-    CoefficientRun keptRuns[2];
-
-    ChvxfFFT_If* fft = nullptr; ///< length N, no window
+    CosineTransform cosineTransform; ///< of N / 2 + 1 values
 
     int maxPasses = leastPassCap;
     int lastPassCount = 0;
