@@ -38,21 +38,10 @@ bool sameSamples (halvex::VectorView<float> first, halvex::VectorView<float> sec
     return first.size == second.size && std::memcmp (first.data, second.data, first.size * sizeof (float)) == 0;
 }
 
-void copySpectrum (halvex::ComplexVectorView<float, halvex::ComplexSplitLayout> destination,
-                   halvex::ComplexVectorView<float, halvex::ComplexSplitLayout> source) noexcept
-{
-    halvex::copy ({ destination.getReal(), source.size }, { source.getReal(), source.size });
-    halvex::copy ({ destination.getImag(), source.size }, { source.getImag(), source.size });
-}
-
 void clearSpectra (Spectra spectra) noexcept
 {
     for (std::size_t channel = 0; channel < spectra.getNumChannels(); ++channel)
-    {
-        const auto bins = spectra.getChannel (channel);
-        halvex::clear ({ bins.getReal(), bins.size });
-        halvex::clear ({ bins.getImag(), bins.size });
-    }
+        halvex::clear (spectra.getChannel (channel));
 }
 } // namespace
 
@@ -156,7 +145,7 @@ void SpectralShifter::processHop (halvex::AudioBlockView<float const> inputHop, 
     fft.forward (channelRange<float> (windowedFrame, 0, numTransformed), channelRange (inputSpectrum, 0, numTransformed));
 
     if (carriersAlike)
-        copySpectrum (inputSpectrum.getChannel (numChannels - 1), inputSpectrum.getChannel (numChannels - 2));
+        halvex::copy (inputSpectrum.getChannel (numChannels - 1), inputSpectrum.getChannel (numChannels - 2));
 
     core.process (inputSpectrum, outputSpectrum);
 

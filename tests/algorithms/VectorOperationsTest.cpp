@@ -63,7 +63,7 @@ TEST_P (VectorOperationsTest, FillAndClear)
     halvex::clear ({ values.data(), 4 });
     EXPECT_EQ (values, (std::vector<float> { 0, 0, 0, 0, 3 }));
 
-    halvex::clear ({});
+    halvex::clear (halvex::VectorView<float> {});
 }
 
 TEST_P (VectorOperationsTest, Reductions)

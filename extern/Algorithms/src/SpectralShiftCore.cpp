@@ -17,24 +17,11 @@ using ConstBins = halvex::ComplexVectorView<float const, halvex::ComplexSplitLay
 // Added to every envelope before it divides, so that a zero envelope never divides.
 constexpr float envelopeFloor = 1e-24f;
 
-// Both parts of source.size bins.
-void copyBins (Bins destination, ConstBins source) noexcept
-{
-    halvex::copy ({ destination.getReal(), source.size }, { source.getReal(), source.size });
-    halvex::copy ({ destination.getImag(), source.size }, { source.getImag(), source.size });
-}
-
 /// True when both parts of every bin have the same bits in the two.
 bool sameBins (ConstBins first, ConstBins second) noexcept
 {
     const auto bytes = first.size * sizeof (float);
     return std::memcmp (first.getReal(), second.getReal(), bytes) == 0 && std::memcmp (first.getImag(), second.getImag(), bytes) == 0;
-}
-
-void clearBins (Bins bins) noexcept
-{
-    halvex::clear ({ bins.getReal(), bins.size });
-    halvex::clear ({ bins.getImag(), bins.size });
 }
 
 void resizeZeroed (halvex::Vector<float>& vector, std::size_t numElements)
@@ -128,7 +115,7 @@ void SpectralShiftCore::process (halvex::ComplexAudioBlockView<float const, halv
         computeWarpSources();
 
     for (std::size_t channel = 0; channel < drySpectrum.getNumChannels(); ++channel)
-        copyBins (drySpectrum.getChannel (channel), input.getChannel (channel));
+        halvex::copy (drySpectrum.getChannel (channel), input.getChannel (channel));
 
     // Whether the last carrier channel analysed let its carrier through; carrierEnvelope then
     // holds its (raised) envelope.
@@ -166,18 +153,18 @@ void SpectralShiftCore::process (halvex::ComplexAudioBlockView<float const, halv
 
             if (lastCarrierGateOpen)
             {
-                copyBins (outputChannel, carrierBins);
+                halvex::copy (outputChannel, carrierBins);
                 halvex::divide (outputChannel, carrierEnvelope);
             }
             else
             {
                 // A carrier too quiet (or not a number) must not be whitened into loud noise.
-                clearBins (outputChannel);
+                halvex::clear (outputChannel);
             }
         }
         else
         {
-            copyBins (outputChannel, inputBins);
+            halvex::copy (outputChannel, inputBins);
             // In place, so that the warp and the envelope view see the raised values too.
             halvex::add (inputEnvelope, envelopeFloor);
             halvex::divide (outputChannel, inputEnvelope);

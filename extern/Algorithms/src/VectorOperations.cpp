@@ -40,6 +40,12 @@ void copy (VectorView<float> dst, VectorView<float const> src) noexcept
     moveFloats (dst.data, src.data, src.size);
 }
 
+void copy (ComplexVectorView<float, ComplexSplitLayout> dst, ComplexVectorView<float const, ComplexSplitLayout> src) noexcept
+{
+    moveFloats (dst.getReal(), src.getReal(), src.size);
+    moveFloats (dst.getImag(), src.getImag(), src.size);
+}
+
 VectorView<float> fill (VectorView<float> v, float value) noexcept
 {
     for (std::size_t i = 0; i < v.size; ++i)
@@ -51,6 +57,12 @@ VectorView<float> fill (VectorView<float> v, float value) noexcept
 void clear (VectorView<float> v) noexcept
 {
     zeroFill (v.data, v.size);
+}
+
+void clear (ComplexVectorView<float, ComplexSplitLayout> v) noexcept
+{
+    zeroFill (v.getReal(), v.size);
+    zeroFill (v.getImag(), v.size);
 }
 
 void replaceNonFinite (VectorView<float> v) noexcept

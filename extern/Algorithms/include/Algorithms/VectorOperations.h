@@ -20,11 +20,17 @@ namespace halvex
 /// Copies src.size floats to the start of dst; the two may overlap. Pre: dst.size >= src.size.
 void copy (VectorView<float> dst, VectorView<float const> src) noexcept;
 
+/// Copies both parts of src.size complex values to the start of dst. Pre: dst.size >= src.size.
+void copy (ComplexVectorView<float, ComplexSplitLayout> dst, ComplexVectorView<float const, ComplexSplitLayout> src) noexcept;
+
 /// Sets every element to `value`; returns the view.
 VectorView<float> fill (VectorView<float> v, float value) noexcept;
 
 /// Sets every element to 0.
 void clear (VectorView<float> v) noexcept;
+
+/// Sets both parts of every complex value to 0.
+void clear (ComplexVectorView<float, ComplexSplitLayout> v) noexcept;
 
 /// Sets every element that is not a number or infinite to 0; finite elements stay as they are.
 void replaceNonFinite (VectorView<float> v) noexcept;
