@@ -3,7 +3,6 @@
 #include "Algorithms/VectorOperations.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -186,21 +185,10 @@ void SpectrumAnalyser::computeFrame() noexcept
     float* const channels[] { values };
     fft.forward ({ { channels, 1 }, fftSize }, spectrum);
 
-    // The square root of the sum of squares in double precision, rounded once, gives what
-    // std::hypot gives for float parts (no overflow, no underflow) and vectorises; the library
-    // call did not.
-    const auto bins = spectrum.getChannel (0);
-    const auto* re = bins.getReal();
-    const auto* im = bins.getImag();
-
+    // In double precision, as std::hypot would give them: damaged input must not overflow into
+    // infinite magnitudes on the display.
     constexpr std::size_t numBins = fftSize / 2 + 1;
-
-    for (std::size_t k = 0; k < numBins; ++k)
-    {
-        const auto real = static_cast<double> (re[k]);
-        const auto imag = static_cast<double> (im[k]);
-        values[k] = static_cast<float> (std::sqrt (real * real + imag * imag));
-    }
+    halvex::preciseMagnitude (spectrum.getChannel (0), { values, numBins });
 
     const halvex::VectorView<float> magnitudes { values, numBins };
     halvex::multiply (magnitudes, 1.0f / static_cast<float> (fftSize));

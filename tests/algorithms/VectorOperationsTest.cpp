@@ -174,6 +174,52 @@ TEST_P (VectorOperationsTest, ComplexSumAndMagnitude)
     EXPECT_EQ (magnitudes[3], -7.0f);
 }
 
+TEST_P (VectorOperationsTest, ComplexCopyAndClearTouchOnlyTheViewsParts)
+{
+    SplitFixture fixture;
+    halvex::ComplexVector<float, ComplexSplitLayout> source;
+    source.resize (3);
+    const std::vector<float> sourceValues { 7, 8, 9, -7, -8, -9 };
+    halvex::copy (source.storage, constViewOf (sourceValues));
+
+    halvex::copy (fixture.view, source);
+    EXPECT_EQ (fixture.elements, (std::vector<float> { -1, 7, 8, 9, -1, -1, -7, -8, -9, -1 }));
+
+    halvex::clear (fixture.view);
+    EXPECT_EQ (fixture.elements, (std::vector<float> { -1, 0, 0, 0, -1, -1, 0, 0, 0, -1 }));
+}
+
+TEST_P (VectorOperationsTest, PreciseMagnitudeIsTheHypotOfItsParts)
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+
+    // Parts whose squares overflow or underflow a float, a subnormal, signs, zeros, and parts
+    // that are not numbers or infinite.
+    const std::vector<float> real { 3.0f, -5.0f, 2e38f, 1e-30f, 1e-40f, 0.0f, largest, infinity, 1.0f };
+    const std::vector<float> imag { 4.0f, 12.0f, 1e38f, -1e-30f, 0.0f, 0.0f, largest, 1.0f, std::nanf ("") };
+
+    std::vector<float> parts (real);
+    parts.insert (parts.end(), imag.begin(), imag.end());
+    const ComplexVectorView<float const, ComplexSplitLayout> values { parts.data(), real.size(), 0, real.size() };
+
+    std::vector<float> magnitudes (real.size() + 1, -7.0f);
+    halvex::preciseMagnitude (values, viewOf (magnitudes));
+
+    for (std::size_t i = 0; i < real.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        const float expected = std::hypot (real[i], imag[i]);
+
+        if (std::isnan (expected))
+            EXPECT_TRUE (std::isnan (magnitudes[i]));
+        else
+            EXPECT_FLOAT_EQ (magnitudes[i], expected);
+    }
+
+    EXPECT_EQ (magnitudes.back(), -7.0f);
+}
+
 TEST_P (VectorOperationsTest, AllocateAndFreeFloats)
 {
     float* block = halvex::allocateFloats (1024);

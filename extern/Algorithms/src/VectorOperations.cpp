@@ -202,6 +202,19 @@ void magnitude (ComplexVectorView<float const, ComplexSplitLayout> in, VectorVie
     vectorFunctionTable.squareRoot (out.data, toCount (in.size));
 }
 
+void preciseMagnitude (ComplexVectorView<float const, ComplexSplitLayout> in, VectorView<float> out) noexcept
+{
+    const float* const real = in.getReal();
+    const float* const imag = in.getImag();
+
+    for (std::size_t i = 0; i < in.size; ++i)
+    {
+        const auto realPart = static_cast<double> (real[i]);
+        const auto imagPart = static_cast<double> (imag[i]);
+        out.data[i] = static_cast<float> (std::sqrt (realPart * realPart + imagPart * imagPart));
+    }
+}
+
 float* allocateFloats (std::size_t n)
 {
     if (n > static_cast<std::size_t> (INT_MAX))

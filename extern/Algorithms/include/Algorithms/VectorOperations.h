@@ -85,6 +85,11 @@ void shiftAndAppend (VectorView<float> dst, VectorView<float const> src) noexcep
 /// out[i] = |in[i]| = sqrt (re^2 + im^2) for i < in.size. Pre: out.size >= in.size.
 void magnitude (ComplexVectorView<float const, ComplexSplitLayout> in, VectorView<float> out) noexcept;
 
+/// out[i] = |in[i]| for i < in.size, its square summed in double precision and its root rounded
+/// once: what std::hypot gives for float parts (no overflow, no underflow for any finite part).
+/// Pre: out.size >= in.size.
+void preciseMagnitude (ComplexVectorView<float const, ComplexSplitLayout> in, VectorView<float> out) noexcept;
+
 /// A new block of n floats from the vector library, aligned for its vectorised operations and not
 /// initialised. Belongs to the caller until `freeFloats`. Throws std::bad_alloc. Not for the audio
 /// thread.
