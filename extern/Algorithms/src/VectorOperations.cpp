@@ -1,5 +1,7 @@
 #include "Algorithms/VectorOperations.h"
 
+#include "TargetClones.h"
+
 #include "Algorithms/VectorLibrary.h"
 
 #include <cassert>
@@ -202,7 +204,9 @@ void magnitude (ComplexVectorView<float const, ComplexSplitLayout> in, VectorVie
     vectorFunctionTable.squareRoot (out.data, toCount (in.size));
 }
 
-void preciseMagnitude (ComplexVectorView<float const, ComplexSplitLayout> in, VectorView<float> out) noexcept
+// Cloned for AVX2, whose double-precision roots are twice as wide; the square root is exactly
+// rounded and the sum is not fused (-ffp-contract=off), so both levels give the same values.
+HALVEX_TARGET_CLONES void preciseMagnitude (ComplexVectorView<float const, ComplexSplitLayout> in, VectorView<float> out) noexcept
 {
     const float* const real = in.getReal();
     const float* const imag = in.getImag();
