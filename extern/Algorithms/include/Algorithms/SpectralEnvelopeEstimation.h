@@ -72,8 +72,9 @@ public:
     ///   44.1 kHz, 158 at 48 kHz, 157 at 96 kHz and 155 at 192 kHz (1200 Hz), and 800 at
     ///   11.025 kHz.
     /// The cap leaves real material untouched and bounds the worst hop of the engine (four
-    /// estimates with a carrier) to about 0.6 ms of its 5.3 ms at 48 kHz, 1.4 ms at 96 kHz,
-    /// 2.8 ms at 192 kHz and 1.9 ms of 23 ms at 11.025 kHz on the machine where it was measured.
+    /// estimates with a carrier) to at most about 0.6 ms of its 5.3 ms at 48 kHz, 1.4 ms at
+    /// 96 kHz, 2.8 ms at 192 kHz and 1.9 ms of 23 ms at 11.025 kHz on the machine where it was
+    /// measured, with passes of two full-length real FFTs (twice what a pass costs now).
     /// A capped estimate may stay more than the threshold below a peak; it is still positive and
     /// finite for finite magnitudes.
     [[nodiscard]] int getMaxPasses() const noexcept { return maxPasses; }
