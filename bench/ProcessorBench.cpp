@@ -12,11 +12,14 @@
 // engine's input: main and carrier), the same amount of copying on both sides.
 //
 // Counters: `realtime` is audio seconds processed per wall second, `realtimeCpu` per CPU second
-// of the processing thread (what a loaded machine does not distort). processBlock also reports
-// `transformShare`, the part of its time spent inside FFTW's transforms, measured over a second
-// pass after the timed loop. At the end a table compares processBlock with Rubber Band (CPU
-// time, medians over repetitions), and the time of the process's first preparation is printed
-// before the benchmarks run: the first instance plans the transforms.
+// of the processing thread (what a loaded machine does not distort). processBlock also reports,
+// measured over a second pass after the timed loop, `fftwShare`, the part of its time spent
+// inside FFTW's transforms, and `transformShare`, the part spent in all transform work: FFTW's
+// transforms and the envelope's cosine transforms, whose folding and running sums around their
+// FFT are part of the transform. At the end a table compares processBlock with Rubber Band (CPU
+// time, medians over repetitions), with both shares and the time of all other work per unit of
+// transform time; the time of the process's first preparation is printed before the benchmarks
+// run: the first instance plans the transforms.
 
 #include "../tests/support/ScopedTemporaryHome.h"
 #include "../tests/support/TestSignals.h"
@@ -104,6 +107,7 @@ private:
 struct Runs
 {
     std::map<std::pair<int, bool>, std::vector<double>> processBlockFactors;
+    std::map<std::pair<int, bool>, std::vector<double>> fftwShares;
     std::map<std::pair<int, bool>, std::vector<double>> transformShares;
     std::map<int, std::vector<double>> peerFactors;
 };
@@ -204,11 +208,15 @@ void processBlock (benchmark::State& state)
         transformclock::setCounting (false);
     }
 
-    const double share = callTicks > 0 ? static_cast<double> (transformclock::transformTicks()) / static_cast<double> (callTicks) : 0.0;
+    const auto shareOf = [callTicks] (std::uint64_t ticks) { return callTicks > 0 ? static_cast<double> (ticks) / static_cast<double> (callTicks) : 0.0; };
+    const double fftwShare = shareOf (transformclock::transformTicks());
+    const double share = shareOf (transformclock::allTransformTicks());
+    state.counters["fftwShare"] = fftwShare;
     state.counters["transformShare"] = share;
 
     const auto key = std::make_pair (blockSize, isNoiseCarrier);
     runs().processBlockFactors[key].push_back (factor);
+    runs().fftwShares[key].push_back (fftwShare);
     runs().transformShares[key].push_back (share);
 }
 
@@ -356,7 +364,8 @@ void printComparison()
         return;
 
     std::printf ("\nprocessBlock against Rubber Band R3 (48 kHz stereo, realtime factors in CPU time, medians)\n");
-    std::printf ("%-6s %-12s %12s %12s %8s %16s\n", "block", "carrier", "processBlock", "RubberBand", "ratio", "transform share");
+    std::printf ("%-6s %-8s %12s %11s %6s %10s %16s %14s\n", "block", "carrier", "processBlock", "RubberBand", "ratio", "FFTW share",
+                 "transform share", "other/transform");
 
     for (const auto& [key, factors] : all.processBlockFactors)
     {
@@ -364,10 +373,11 @@ void printComparison()
         const double ours = median (factors);
         const auto peer = all.peerFactors.find (blockSize);
         const double peerFactor = peer == all.peerFactors.end() ? 0.0 : median (peer->second);
+        const double fftwShare = median (all.fftwShares.at (key));
         const double share = median (all.transformShares.at (key));
 
-        std::printf ("%-6d %-12s %12.1f %12.1f %8.1f %15.1f%%\n", blockSize, isNoiseCarrier ? "noise" : "off", ours, peerFactor,
-                     peerFactor > 0.0 ? ours / peerFactor : 0.0, 100.0 * share);
+        std::printf ("%-6d %-8s %12.1f %11.1f %6.1f %9.1f%% %15.1f%% %14.2f\n", blockSize, isNoiseCarrier ? "noise" : "off", ours, peerFactor,
+                     peerFactor > 0.0 ? ours / peerFactor : 0.0, 100.0 * fftwShare, 100.0 * share, share > 0.0 ? (1.0 - share) / share : 0.0);
     }
 }
 } // namespace

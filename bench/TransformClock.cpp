@@ -8,11 +8,16 @@
     #include <x86intrin.h>
 #endif
 
+class CosineTransform;
+
 namespace
 {
 bool counting = false;
+bool insideCosineTransform = false;
 std::uint64_t ticks = 0;
 std::uint64_t count = 0;
+std::uint64_t cosineTransformTicks = 0;
+std::uint64_t ticksInsideCosineTransforms = 0;
 
 template <typename Execute>
 void timed (Execute&& execute) noexcept
@@ -25,8 +30,12 @@ void timed (Execute&& execute) noexcept
 
     const auto start = transformclock::now();
     execute();
-    ticks += transformclock::now() - start;
+    const auto taken = transformclock::now() - start;
+    ticks += taken;
     ++count;
+
+    if (insideCosineTransform)
+        ticksInsideCosineTransforms += taken;
 }
 } // namespace
 
@@ -36,10 +45,17 @@ void setCounting (bool shouldCount) noexcept { counting = shouldCount; }
 std::uint64_t transformTicks() noexcept { return ticks; }
 std::uint64_t transformCount() noexcept { return count; }
 
+std::uint64_t allTransformTicks() noexcept
+{
+    return ticks - ticksInsideCosineTransforms + cosineTransformTicks;
+}
+
 void reset() noexcept
 {
     ticks = 0;
     count = 0;
+    cosineTransformTicks = 0;
+    ticksInsideCosineTransforms = 0;
 }
 
 std::uint64_t now() noexcept
@@ -75,5 +91,24 @@ void __wrap_fftwf_execute_dft_r2c (const fftwf_plan plan, float* in, fftwf_compl
 void __wrap_fftwf_execute_dft_c2r (const fftwf_plan plan, fftwf_complex* in, float* out)
 {
     timed ([&] { __real_fftwf_execute_dft_c2r (plan, in, out); });
+}
+
+// CosineTransform::transform (float*, const float*, int, int) by its mangled name, the object
+// first, as the platform's calling convention passes it.
+void __real__ZN15CosineTransform9transformEPfPKfii (CosineTransform* transform, float* out, const float* in, int numInputs, int numOutputs) noexcept;
+
+void __wrap__ZN15CosineTransform9transformEPfPKfii (CosineTransform* transform, float* out, const float* in, int numInputs, int numOutputs) noexcept
+{
+    if (! counting)
+    {
+        __real__ZN15CosineTransform9transformEPfPKfii (transform, out, in, numInputs, numOutputs);
+        return;
+    }
+
+    insideCosineTransform = true;
+    const auto start = transformclock::now();
+    __real__ZN15CosineTransform9transformEPfPKfii (transform, out, in, numInputs, numOutputs);
+    cosineTransformTicks += transformclock::now() - start;
+    insideCosineTransform = false;
 }
 }
