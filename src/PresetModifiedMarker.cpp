@@ -3,14 +3,21 @@
 #include "StateLoadScope.h"
 #include "compat/CallSync.h"
 
+#include <cmath>
+
 PresetModifiedMarker::PresetModifiedMarker (juce::AudioProcessorValueTreeState& parametersToWatch,
                                             const ValueTreeProperty<std::optional<unsigned long>>& presetIndexProperty,
                                             ValueTreeProperty<bool>& presetModifiedProperty)
     : parameters (parametersToWatch),
       presetIndex (presetIndexProperty),
       presetModified (presetModifiedProperty),
+      watchedParameters (parametersToWatch.processor.getParameters()),
+      lastValues (std::make_unique<std::atomic<float>[]> (static_cast<std::size_t> (watchedParameters.size()))),
       pendingMarkWriter ([this] { writePendingMark(); })
 {
+    for (int i = 0; i < watchedParameters.size(); ++i)
+        lastValues[static_cast<std::size_t> (i)].store (watchedParameters.getUnchecked (i)->getValue());
+
     parameters.state.addListener (this);
 }
 
@@ -19,8 +26,31 @@ PresetModifiedMarker::~PresetModifiedMarker()
     parameters.state.removeListener (this);
 }
 
-void PresetModifiedMarker::parameterChanged()
+bool PresetModifiedMarker::valueReallyChanged (int parameterIndex) noexcept
 {
+    if (! juce::isPositiveAndBelow (parameterIndex, watchedParameters.size()))
+        return false;
+
+    // The parameter's own value, not the notified one: a refused NaN is notified as it came,
+    // while the parameter kept the value it had.
+    const float now = watchedParameters.getUnchecked (parameterIndex)->getValue();
+
+    // Another thread may read a host's NaN in the moment before the parameter puts its value
+    // back; that is no value of the parameter's.
+    if (! std::isfinite (now))
+        return false;
+
+    const float before = lastValues[static_cast<std::size_t> (parameterIndex)].exchange (now);
+    return before != now;
+}
+
+void PresetModifiedMarker::parameterChanged (int parameterIndex)
+{
+    // Remembered on every notification, also while a state loads, so that the values a preset
+    // sets are what later notifications are compared with.
+    if (! valueReallyChanged (parameterIndex))
+        return;
+
     const auto index = presetIndex.get();
 
     if (! index.has_value() || isMarked() || StateLoadScope::isLoading (parameters))

@@ -80,6 +80,6 @@ public:
     PresetModifiedMarker marker { host.parameters, presetIndex, presetModified };
 
 private:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { marker.parameterChanged(); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float) override { marker.parameterChanged (parameterIndex); }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 };
