@@ -140,6 +140,9 @@ bool Processor::producesMidi() const
 
 juce::AudioProcessorParameter* Processor::getBypassParameter() const
 {
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
+
     return bypass;
 }
 
@@ -208,9 +211,9 @@ void Processor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioP
 {
 }
 
-void Processor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+void Processor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
 {
-    presetModifiedMarker.parameterChanged();
+    presetModifiedMarker.parameterChanged (parameterIndex);
 }
 
 //==============================================================================
@@ -361,6 +364,16 @@ void Processor::releaseResources()
 //==============================================================================
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processBlockInPieces (buffer, false);
+}
+
+void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockInPieces (buffer, true);
+}
+
+void Processor::processBlockInPieces (juce::AudioBuffer<float>& buffer, bool isHostBypassed)
+{
     const juce::ScopedNoDenormals noDenormals;
 
     if (isSampleRateTooLow.load (std::memory_order_acquire) || preparedBlockSize <= 0)
@@ -380,7 +393,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         do
         {
             const auto length = std::min (maximumChunk, numSamples - start);
-            processChunk (buffer, start, length);
+            processChunk (buffer, start, length, isHostBypassed);
             start += length;
         } while (start < numSamples);
     }
@@ -391,7 +404,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     }
 }
 
-void Processor::processChunk (juce::AudioBuffer<float>& buffer, std::size_t startSample, std::size_t numSamplesInBuffer)
+void Processor::processChunk (juce::AudioBuffer<float>& buffer, std::size_t startSample, std::size_t numSamplesInBuffer, bool isHostBypassed)
 {
     const auto mainBus = getInputBusView (buffer, 0, startSample, numSamplesInBuffer);
 
@@ -436,7 +449,7 @@ void Processor::processChunk (juce::AudioBuffer<float>& buffer, std::size_t star
     if (isCarrierOn)
         writeCarrier (source, sidechainBus, numSamples);
 
-    fillEngineParameters (isCarrierOn);
+    fillEngineParameters (isCarrierOn, isHostBypassed);
 
     const auto numEngineChannels = SpectralShifter::numMainChannels + SpectralShifter::numSideChannels;
     shifter->process (channelRange (engineInput, 0, numEngineChannels, numSamples),
@@ -515,7 +528,7 @@ void Processor::writeCarrier (int source, halvex::AudioBlockView<float const> si
     halvex::copy (carrier.getChannel (1), left);
 }
 
-void Processor::fillEngineParameters (bool isCarrierOn) noexcept
+void Processor::fillEngineParameters (bool isCarrierOn, bool isHostBypassed) noexcept
 {
     const auto solo = toSoloMode (soloBand->getIndex());
     const bool isLowSoloed = solo == SoloMode::lowBand;
@@ -538,7 +551,7 @@ void Processor::fillEngineParameters (bool isCarrierOn) noexcept
     settings.resolution = finiteOr (resolutionFrequencyRange.convertFrom0to1 (resolutionRange.convertTo0to1 (resolution->get())), settings.resolution);
     settings.splitFrequency = finiteOr (splitFreq->get(), settings.splitFrequency);
     // The engine keeps running while bypassed, so the input comes back with the same latency.
-    settings.wet = bypass->get() ? 0.0f : finiteOr (dryWet->getNormalisableRange().convertTo0to1 (dryWet->get()), settings.wet);
+    settings.wet = bypass->get() || isHostBypassed ? 0.0f : finiteOr (dryWet->getNormalisableRange().convertTo0to1 (dryWet->get()), settings.wet);
     settings.carrierEnabled = isCarrierOn;
     settings.gateThreshold = isSideChainGateEnabled.get() ? gateThresholdWithGate : gateThresholdWithoutGate;
 }

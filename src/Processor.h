@@ -112,12 +112,21 @@ public:
     /// neither read nor changed. Never throws.
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
+    /// [audio thread] The host's own bypass, where the host bypass parameter is not "bypass"
+    /// (LV2): the soft bypass, as with "bypass" on, so the input comes back with the same
+    /// latency and the engine keeps its history for the moment the host switches back.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
 
     /// The "bypass" parameter: a host's own bypass switch drives the soft bypass, which keeps
-    /// the engine running so the input comes back with the same latency.
+    /// the engine running so the input comes back with the same latency. Under LV2 there is
+    /// none: JUCE 7.0.5's LV2 wrapper writes its host bypass parameter from the lv2:enabled port
+    /// before every block, which would undo every other change of "bypass" (the window's button,
+    /// presets, automation) in hosts that leave that port at "enabled". There "bypass" stays an
+    /// ordinary parameter, and the enabled port reaches `processBlockBypassed`.
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
     /// [message thread] A new `Editor` on the "EDITOR" child of the state tree (appended when
@@ -272,10 +281,11 @@ private:
     //==============================================================================
     void prepareEverything (double sampleRate, int maximumBlockSize);
     void announceParameterValuesToLv2Host();
-    void processChunk (juce::AudioBuffer<float>& buffer, std::size_t startSample, std::size_t numSamples);
+    void processBlockInPieces (juce::AudioBuffer<float>& buffer, bool isHostBypassed);
+    void processChunk (juce::AudioBuffer<float>& buffer, std::size_t startSample, std::size_t numSamples, bool isHostBypassed);
     void followSidechainLevel (halvex::AudioBlockView<float const> sidechain) noexcept;
     void writeCarrier (int source, halvex::AudioBlockView<float const> sidechain, std::size_t numSamples);
-    void fillEngineParameters (bool isCarrierOn) noexcept;
+    void fillEngineParameters (bool isCarrierOn, bool isHostBypassed) noexcept;
     [[nodiscard]] halvex::AudioBlockView<float> getInputBusView (juce::AudioBuffer<float>& buffer, int busIndex, std::size_t startSample, std::size_t numSamples) const noexcept;
     [[nodiscard]] int getNumInputBusChannels (int busIndex) const noexcept;
 

@@ -1,5 +1,7 @@
 #include "AllocationCounter.h"
 #include "ScopedMemoryHooks.h"
+#include "FactoryPresets.h"
+#include "HostThread.h"
 #include "Processor.h"
 #include "ProductVersion.h"
 #include "TestHarness.h"
@@ -65,7 +67,8 @@ void setPlain (juce::RangedAudioParameter& parameter, float plainValue)
 /// Runs `main` and `sidechain` through the processor in blocks of `blockSize`, laid out as a host
 /// lays them out (main input channels, then the sidechain's; a missing sidechain signal is
 /// silence), and returns what comes back in the main channels.
-Channels render (Processor& processor, const Channels& main, const Channels& sidechain, std::size_t blockSize)
+Channels render (Processor& processor, const Channels& main, const Channels& sidechain, std::size_t blockSize,
+                 bool throughHostBypass = false)
 {
     const auto numMain = static_cast<std::size_t> (processor.getMainBusNumInputChannels());
     const auto numTotal = static_cast<std::size_t> (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()));
@@ -87,7 +90,10 @@ Channels render (Processor& processor, const Channels& main, const Channels& sid
         for (std::size_t channel = numMain; channel < numTotal && ! sidechain.empty(); ++channel)
             std::copy_n (sidechain[std::min (channel - numMain, sidechain.size() - 1)].begin() + static_cast<std::ptrdiff_t> (start), length, buffer.getWritePointer (static_cast<int> (channel)));
 
-        processor.processBlock (buffer, midi);
+        if (throughHostBypass)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
 
         for (std::size_t channel = 0; channel < numMain; ++channel)
             std::copy_n (buffer.getReadPointer (static_cast<int> (channel)), length, output[channel].begin() + static_cast<std::ptrdiff_t> (start));
@@ -1101,6 +1107,125 @@ TEST (ProcessorUnderLv2, TheFirstPreparationAnnouncesEveryValueOnceAndMarksNoPre
         EXPECT_EQ (count, 1) << "parameter " << index;
 
     EXPECT_FALSE (processor.presetModificationProperty.get());
+}
+
+namespace
+{
+
+/// A processor as JUCE's LV2 wrapper creates it.
+std::unique_ptr<Processor> makeLv2Processor()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    auto processor = std::make_unique<Processor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+/// One block as JUCE 7.0.5's LV2 wrapper runs it with the host's lv2:enabled port at `isEnabled`:
+/// a host bypass parameter is written from the port before every block; without one, a disabled
+/// plug-in is run through `processBlockBypassed`.
+void runLikeTheLv2Wrapper (Processor& processor, juce::AudioBuffer<float>& buffer, bool isEnabled)
+{
+    juce::MidiBuffer midi;
+
+    if (auto* hostBypass = processor.getBypassParameter())
+    {
+        hostBypass->setValueNotifyingHost (isEnabled ? 0.0f : 1.0f);
+        processor.processBlock (buffer, midi);
+    }
+    else if (isEnabled)
+    {
+        processor.processBlock (buffer, midi);
+    }
+    else
+    {
+        processor.processBlockBypassed (buffer, midi);
+    }
+}
+
+} // namespace
+
+TEST (ProcessorUnderLv2, TheHostsEnabledPortIsTheSoftBypassAndLeavesBypassToTheWindow)
+{
+    const ScopedTemporaryHome home;
+    auto processor = makeLv2Processor();
+
+    // An LV2 host leaves its enabled port at "enabled" until its own bypass is pressed; a host
+    // bypass parameter would be reset from it before every block.
+    EXPECT_EQ (processor->getBypassParameter(), nullptr);
+
+    setPlain (*processor->lowBandShift, 12.0f);
+    setPlain (*processor->highBandShift, 12.0f);
+    processor->prepareToPlay (defaultRate, defaultBlockSize);
+    const auto input = stereoVoice (latencyAt48k + 3000);
+
+    SCOPED_TRACE ("the host's own bypass: the input with the plug-in's latency");
+    const auto output = render (*processor, input, {}, 300, true);
+
+    for (std::size_t channel = 0; channel < 2; ++channel)
+        expectDelayedCopy (output[channel], input[channel], latencyAt48k);
+
+    SCOPED_TRACE ("the window's bypass, the port left at enabled, many blocks later");
+    setPlain (*processor->bypass, 1.0f);
+    juce::AudioBuffer<float> buffer (4, defaultBlockSize);
+
+    for (int block = 0; block < 200; ++block)
+    {
+        buffer.clear();
+        runLikeTheLv2Wrapper (*processor, buffer, true);
+    }
+
+    EXPECT_TRUE (processor->bypass->get());
+    EXPECT_EQ (processor->getLastEngineParameters().wet, 0.0f);
+
+    setPlain (*processor->bypass, 0.0f);
+    runLikeTheLv2Wrapper (*processor, buffer, true);
+    EXPECT_EQ (processor->getLastEngineParameters().wet, 1.0f) << "and the window ends it again";
+}
+
+TEST (ProcessorUnderLv2, FactoryPresetsStayUnmarkedThroughBlocksAndRefusedValuesUntilAKnobMoves)
+{
+    const ScopedTemporaryHome home;
+    auto processor = makeLv2Processor();
+    processor->prepareToPlay (defaultRate, defaultBlockSize);
+    juce::AudioBuffer<float> buffer (4, defaultBlockSize);
+
+    for (std::size_t preset = 0; preset < factoryPresets.size(); ++preset)
+    {
+        SCOPED_TRACE (factoryPresets[preset].name);
+
+        // As the window's preset selector applies one.
+        factoryPresets[preset].apply (processor->parameters);
+        processor->presetIndexProperty.set (preset);
+        processor->presetModificationProperty.set (false);
+
+        // Whatever a wrapper or host notifies without changing a value: JUCE 7.0.5's LV2 wrapper
+        // wrote "bypass" = 0 before every block, hosts send values the parameters refuse, and
+        // the value kept is announced back.
+        onHostThread<bool> ([&]
+        {
+            for (int block = 0; block < 100; ++block)
+            {
+                auto& bypass = static_cast<juce::AudioProcessorParameter&> (*processor->bypass);
+                bypass.setValueNotifyingHost (bypass.getValue());
+                runLikeTheLv2Wrapper (*processor, buffer, true);
+            }
+
+            for (auto* parameter : processor->getParameters())
+            {
+                parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+                parameter->setValueNotifyingHost (parameter->getValue());
+            }
+
+            return true;
+        });
+        dispatchPendingMessages();
+
+        EXPECT_FALSE (processor->presetModificationProperty.get());
+
+        setPlain (*processor->dryWet, processor->dryWet->get() > 50.0f ? 20.0f : 80.0f);
+        EXPECT_TRUE (processor->presetModificationProperty.get()) << "a knob that moves marks it";
+    }
 }
 
 //==============================================================================
