@@ -7,6 +7,7 @@
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
+#include <lv2/presets/presets.h>
 #include <lv2/resize-port/resize-port.h>
 
 #include <algorithm>
@@ -241,6 +242,9 @@ void Lv2Host::connectPorts()
             if (isInput && (sameNode (designation.get(), freeWheelingDesignation) || sameNode (designation.get(), enabledDesignation)))
                 value = 1.0f;
 
+            if (isInput && sameNode (designation.get(), enabledDesignation))
+                enabledPort = index;
+
             if (! isInput && (sameNode (designation.get(), latencyDesignation) || lilv_port_has_property (plugin, port, reportsLatency)))
                 latencyPort = index;
 
@@ -414,9 +418,54 @@ void Lv2Host::readAnnouncements()
             const auto* name = urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
 
             if (name != nullptr && std::string_view (name).starts_with (prefix))
-                announced[std::string (name).substr (prefix.size())] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+            {
+                const auto identifier = std::string (name).substr (prefix.size());
+                announced[identifier] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+                ++numAnnouncements[identifier];
+            }
         }
     }
+}
+
+void Lv2Host::setHostEnabled (bool isEnabled)
+{
+    if (! enabledPort.has_value())
+        throw std::runtime_error ("the plug-in " + uri + " has no lv2:enabled port");
+
+    controlValues[*enabledPort] = isEnabled ? 1.0f : 0.0f;
+}
+
+std::vector<std::pair<std::string, std::string>> Lv2Host::presets() const
+{
+    Vocabulary vocabulary (world.get());
+    std::vector<std::pair<std::string, std::string>> result;
+    auto* related = lilv_plugin_get_related (plugin, vocabulary (LV2_PRESETS__Preset));
+
+    LILV_FOREACH (nodes, i, related)
+    {
+        const auto* preset = lilv_nodes_get (related, i);
+        lilv_world_load_resource (world.get(), preset);
+        const Node label { lilv_world_get (world.get(), preset, vocabulary (LILV_NS_RDFS "label"), nullptr) };
+        result.emplace_back (lilv_node_as_uri (preset), label != nullptr ? lilv_node_as_string (label.get()) : "");
+    }
+
+    lilv_nodes_free (related);
+    return result;
+}
+
+void Lv2Host::applyPreset (const std::string& presetUri)
+{
+    const Node preset { lilv_new_uri (world.get(), presetUri.c_str()) };
+    lilv_world_load_resource (world.get(), preset.get());
+
+    std::unique_ptr<LilvState, void (*) (LilvState*)> state { lilv_state_new_from_world (world.get(), urids.mapFeatureData(), preset.get()),
+                                                               lilv_state_free };
+
+    if (state == nullptr)
+        throw std::runtime_error ("the bundle has no preset " + presetUri);
+
+    // A preset's port values go to the control ports it names; this host keeps its own.
+    lilv_state_restore (state.get(), instance.get(), nullptr, nullptr, 0, featureList.data());
 }
 
 std::optional<std::uint32_t> Lv2Host::latencyFrames() const

@@ -34,7 +34,8 @@
 ///   `setParameter`; other atom inputs get empty sequences, atom outputs room to write, and the
 ///   patch:Set messages the plug-in writes there are read back (`announcedParameters`);
 /// - control inputs stay at their defaults, except lv2:freeWheeling = 1 (offline) and
-///   lv2:enabled = 1; the lv2:latency output (or the port with lv2:reportsLatency) is read back.
+///   lv2:enabled = 1 (`setHostEnabled` changes it, as a host's own bypass switch does); the
+///   lv2:latency output (or the port with lv2:reportsLatency) is read back.
 /// A port of any other type is connected to nothing when it is lv2:connectionOptional, and
 /// refused otherwise.
 ///
@@ -78,6 +79,19 @@ public:
                   std::span<float* const> out,
                   std::uint32_t numFrames);
 
+    /// Sets the plug-in's lv2:enabled port for the next blocks: false is the host's own bypass.
+    /// Throws when the plug-in has no such port.
+    void setHostEnabled (bool isEnabled);
+
+    /// The presets the bundle describes for the plug-in (pset:Preset applying to it): URI and
+    /// rdfs:label (empty when it has none), in the order lilv lists them.
+    [[nodiscard]] std::vector<std::pair<std::string, std::string>> presets() const;
+
+    /// Loads the preset `presetUri` into the running instance through the plug-in's state
+    /// interface, as a host does when the user picks it from its preset menu. Throws when the
+    /// bundle has no such preset.
+    void applyPreset (const std::string& presetUri);
+
     /// The latency the plug-in reported on its latency port in the last block, in frames; empty
     /// when it has no latency port or no block has run yet.
     [[nodiscard]] std::optional<std::uint32_t> latencyFrames() const;
@@ -86,6 +100,10 @@ public:
     /// instantiated (the latest of each), by identifier, in the parameter's own units: what a host
     /// shows in its controls.
     [[nodiscard]] const std::map<std::string, float>& announcedParameters() const noexcept { return announced; }
+
+    /// How many patch:Set messages the plug-in has sent for each parameter since it was
+    /// instantiated, by identifier.
+    [[nodiscard]] const std::map<std::string, std::size_t>& announcementCounts() const noexcept { return numAnnouncements; }
 
 private:
     struct AudioPort
@@ -123,9 +141,11 @@ private:
     std::optional<std::size_t> controlAtomPort; // index into atomPorts
     std::vector<float> controlValues;           // one per port; only control ports use theirs
     std::optional<std::uint32_t> latencyPort;
+    std::optional<std::uint32_t> enabledPort;
     std::vector<std::string> writableParameters;
     std::vector<std::pair<LV2_URID, float>> pendingParameters;
     std::map<std::string, float> announced;
+    std::map<std::string, std::size_t> numAnnouncements;
     bool hasRun = false;
     bool isActive = false;
 
