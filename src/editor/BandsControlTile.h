@@ -2,6 +2,7 @@
 
 #include "AudioParameterFloatLink.h"
 #include "ControlTileBase.h"
+#include "FiniteSliderParameterAttachment.h"
 #include "IconButton.h"
 #include "Parameters.h"
 #include "RotarySliderQuoralV1.h"
@@ -85,8 +86,8 @@ private:
     halvex::RotarySliderQuoralV1 highShiftSlider;
     juce::Label highShiftLabel;
     halvex::IconButton linkButton;
-    juce::SliderParameterAttachment lowShiftAttachment;
-    juce::SliderParameterAttachment highShiftAttachment;
+    FiniteSliderParameterAttachment lowShiftAttachment;
+    FiniteSliderParameterAttachment highShiftAttachment;
     ValueChangedCallback<bool> linkCallback;
     ValueChangedCallback<bool> highOnOffCallback;
     ValueChangedCallback<bool> lowOnOffCallback;

@@ -26,7 +26,7 @@ CarrierControlTile::CarrierControlTile (Editor& editorToUse)
       editor (editorToUse),
       carrierEnabledValue (makeParameterValue (*editor.getProcessor().carrierEnabled)),
       carrierEnabledCallback (carrierEnabledValue, [this] (const juce::Value& value) { onCarrierEnabledChanged (value); }),
-      carrierSourceAttachment (*editor.getProcessor().carrierSource, [this] (float value) { onCarrierSourceChanged (value); }, nullptr),
+      carrierSourceAttachment (*editor.getProcessor().carrierSource, [this] (float value) { onCarrierSourceChanged (value); }),
       selector (editor)
 {
     const auto headerTip = juce::translate ("tooltipCarrierControlTileHeader");

@@ -3,6 +3,7 @@
 #include "CarrierDisplayBase.h"
 #include "CarrierSelector.h"
 #include "ControlTileBase.h"
+#include "FiniteParameterAttachment.h"
 #include "IconButton.h"
 #include "ValueChangedCallback.h"
 
@@ -53,7 +54,7 @@ private:
     Editor& editor;
     juce::Value carrierEnabledValue;
     ValueChangedCallback<juce::Value> carrierEnabledCallback;
-    juce::ParameterAttachment carrierSourceAttachment;
+    FiniteParameterAttachment carrierSourceAttachment;
     halvex::IconButton powerButton;
     juce::Label titleLabel;
     std::unique_ptr<CarrierDisplayBase> display;

@@ -32,7 +32,7 @@ juce::String choiceName (const juce::AudioParameterChoice& parameter, int index)
 CarrierSelector::CarrierSelector (Editor& editorToUse)
     : editor (editorToUse),
       carrierSource (*editor.getProcessor().carrierSource),
-      carrierSourceAttachment (carrierSource, [this] (float value) { onCarrierSourceChanged (value); }, nullptr),
+      carrierSourceAttachment (carrierSource, [this] (float value) { onCarrierSourceChanged (value); }),
       carrierEnabledValue (makeParameterValue (*editor.getProcessor().carrierEnabled)),
       carrierEnabledCallback (carrierEnabledValue, [this] (const juce::Value&) { updateColours(); }),
       bypassValue (makeParameterValue (*editor.getProcessor().bypass)),

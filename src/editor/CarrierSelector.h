@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FiniteParameterAttachment.h"
 #include "IconButton.h"
 #include "ValueChangedCallback.h"
 
@@ -61,7 +62,7 @@ private:
 
     Editor& editor;
     juce::AudioParameterChoice& carrierSource;
-    juce::ParameterAttachment carrierSourceAttachment;
+    FiniteParameterAttachment carrierSourceAttachment;
     halvex::IconButton previousButton;
     halvex::IconButton nextButton;
     juce::Label nameLabel;

@@ -30,6 +30,27 @@ void holdOneFrame (halvex::Vector<float>& spectrum)
     halvex::clear (spectrum);
 }
 
+/// Silences the values of `spectrum` that are not finite numbers (NaN input audio gives NaN
+/// magnitudes): they have no level to draw, and everything downstream, the peak level included,
+/// may then rely on finite values.
+void silenceNonFiniteValues (halvex::Vector<float>& spectrum) noexcept
+{
+    for (std::size_t i = 0; i < spectrum.size; ++i)
+        if (! std::isfinite (spectrum.data[i]))
+            spectrum.data[i] = 0.0f;
+}
+
+/// The peak of a frame just popped into `spectrum`, or `previousLevel` decayed by a pass when
+/// none was queued.
+float levelAfterPop (bool popped, halvex::Vector<float>& spectrum, float previousLevel) noexcept
+{
+    if (! popped)
+        return previousLevel * EnvelopeRenderer::levelDecayPerPass;
+
+    silenceNonFiniteValues (spectrum);
+    return halvex::peakMagnitude (spectrum);
+}
+
 /// The spectrum at the fractional index `position`, linear between neighbours; an index at or
 /// beyond the end reads 0.
 float valueAt (halvex::VectorView<const float> spectrum, float position) noexcept
@@ -107,10 +128,12 @@ void EnvelopeRenderer::startJob()
 
 void EnvelopeRenderer::stopJob()
 {
+    stopRequested.store (true);
     stopSignal.signal();
 
-    // A pass cannot be cut short while it draws; each wait is bounded, and the job ends with the
-    // pass it is in.
+    // A pass cannot be cut short while it draws, and the job ends with the pass it is in. The
+    // wait ends: a pass's work is bounded by the image's size, whatever values it is given.
+    // (Giving up instead would leave the pass drawing with members about to be destroyed.)
     while (! threadPool.removeAllJobs (true, 100))
         juce::Thread::sleep (100);
 }
@@ -157,6 +180,9 @@ EnvelopeRenderer::LayerSettings& EnvelopeRenderer::layerSettings (Layer layer) n
 //==============================================================================
 juce::ThreadPoolJob::JobStatus EnvelopeRenderer::renderPass()
 {
+    if (stopRequested.load())
+        return juce::ThreadPoolJob::jobHasFinished;
+
     const auto passStart = clock.nowMs();
 
     // One consistent geometry for the whole pass: the view may be resized meanwhile, and an
@@ -171,13 +197,15 @@ juce::ThreadPoolJob::JobStatus EnvelopeRenderer::renderPass()
         passDifferenceLayer = differenceLayer;
     }
 
-    passSampleRate = frames.getSampleRate();
+    // A rate that is not a finite number above 0 counts as unknown, which draws no curve.
+    const auto sampleRate = frames.getSampleRate();
+    passSampleRate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0;
     passSplitFrequency = splitFrequency.load (std::memory_order_relaxed);
 
     holdOneFrame (inputSpectrum);
     holdOneFrame (outputSpectrum);
-    inputLevel = frames.popInputFrame (inputSpectrum) ? halvex::peakMagnitude (inputSpectrum) : inputLevel * levelDecayPerPass;
-    outputLevel = frames.popOutputFrame (outputSpectrum) ? halvex::peakMagnitude (outputSpectrum) : outputLevel * levelDecayPerPass;
+    inputLevel = levelAfterPop (frames.popInputFrame (inputSpectrum), inputSpectrum, inputLevel);
+    outputLevel = levelAfterPop (frames.popOutputFrame (outputSpectrum), outputSpectrum, outputLevel);
 
     if (passGeometry.pixelWidth > 0 && passGeometry.pixelHeight > 0)
     {
@@ -208,7 +236,10 @@ juce::ThreadPoolJob::JobStatus EnvelopeRenderer::renderPass()
 
             {
                 const juce::ScopedLock sl (lock);
-                imageCallback (std::move (delivered));
+
+                // Nothing is handed over once the renderer is stopping.
+                if (! stopRequested.load())
+                    imageCallback (std::move (delivered));
             }
 
             imageHasContent = stillShowing || anyVisible;
@@ -269,7 +300,7 @@ bool EnvelopeRenderer::fadeImage (juce::Image& imageToFade)
 
 float EnvelopeRenderer::levelToDecibels (float level) noexcept
 {
-    if (! (level > 0.0f))
+    if (! (level > 0.0f && std::isfinite (level)))
         return silenceDecibels;
 
     return std::max (silenceDecibels, 20.0f * std::log10 (level));
@@ -278,15 +309,16 @@ float EnvelopeRenderer::levelToDecibels (float level) noexcept
 //==============================================================================
 float EnvelopeRenderer::binForFrequency (float hz, std::size_t numValues) const noexcept
 {
+    // Written so that NaN lands on bin 0 (std::clamp would pass it through) and infinity on the
+    // last bin: the result always indexes the frame.
     const auto sampleRate = static_cast<float> (passSampleRate);
-    return std::clamp (hz, 0.0f, sampleRate) / sampleRate * static_cast<float> (numValues - 1);
+    const auto proportion = hz > 0.0f ? std::min (hz / sampleRate, 1.0f) : 0.0f;
+    return proportion * static_cast<float> (numValues - 1);
 }
 
 float EnvelopeRenderer::splitValue() const noexcept
 {
-    const auto sampleRate = static_cast<float> (passSampleRate);
-    const auto proportion = std::clamp (std::clamp (passSplitFrequency, 0.0f, sampleRate) / sampleRate, 0.0f, 1.0f);
-    return valueAt (inputSpectrum, proportion * static_cast<float> (inputSpectrum.size - 1));
+    return valueAt (inputSpectrum, binForFrequency (passSplitFrequency, inputSpectrum.size));
 }
 
 void EnvelopeRenderer::traceSpectrum (halvex::VectorView<const float> spectrum, juce::Rectangle<float> area, const PlotStep& plot,
@@ -295,18 +327,23 @@ void EnvelopeRenderer::traceSpectrum (halvex::VectorView<const float> spectrum, 
 {
     const auto numValues = spectrum.size;
 
-    if (numValues < 3)
+    if (numValues < 3 || ! (passSampleRate > 0.0))
         return;
 
     const auto leftHz = passGeometry.xToFrequency (area.getX());
     const auto rightHz = passGeometry.xToFrequency (area.getRight());
     const auto startHz = std::max (fromHz, leftHz);
     const auto endHz = std::max (startHz, std::min (toHz, std::max (leftHz, rightHz)));
+
+    if (! (std::isfinite (startHz) && std::isfinite (endHz)))
+        return;
+
     const auto firstBin = binForFrequency (startHz, numValues);
     const auto lastBin = binForFrequency (endHz, numValues);
 
     const auto hzPerBin = static_cast<float> (passSampleRate) / static_cast<float> (numValues - 1);
     const auto xAt = [&] (float bin) { return passGeometry.frequencyToX (bin * hzPerBin); };
+    const auto binAt = [&] (float x) { return binForFrequency (passGeometry.xToFrequency (x), numValues); };
 
     if (xAt (firstBin) > area.getRight() || xAt (lastBin) < area.getX())
         return;
@@ -326,24 +363,41 @@ void EnvelopeRenderer::traceSpectrum (halvex::VectorView<const float> spectrum, 
         previous = point;
     };
 
+    // Both bins lie within the frame, so these casts are defined.
     const auto firstWholeBin = static_cast<long> (std::floor (firstBin)) + 1;
     const auto lastWholeBin = static_cast<long> (std::ceil (lastBin)) - 1;
+
+    // The bins crowd together at high frequencies, where only one point per pixel shows: each
+    // step goes straight to the first whole bin more than a pixel beyond the last point drawn.
+    // So the points, and the steps, are bounded by the width, not by the number of bins; the
+    // step count is capped besides, whatever rounding does.
+    const auto maximumSteps = 2 * (static_cast<long> (std::ceil (area.getWidth() / pointSpacingPixels)) + 2);
 
     if (direction == Direction::forward)
     {
         plotPoint (firstBin, startValue);
+        auto bin = firstWholeBin;
 
-        for (auto bin = firstWholeBin; bin <= lastWholeBin; ++bin)
+        for (long step = 0; step < maximumSteps && bin <= lastWholeBin; ++step)
+        {
             plotPoint (static_cast<float> (bin), std::nullopt);
+            const auto beyond = static_cast<long> (std::floor (binAt (previous->x + pointSpacingPixels))) + 1;
+            bin = std::max (bin + 1, beyond);
+        }
 
         plotPoint (lastBin, endValue, true);
     }
     else
     {
         plotPoint (lastBin, endValue);
+        auto bin = lastWholeBin;
 
-        for (auto bin = lastWholeBin; bin >= firstWholeBin; --bin)
+        for (long step = 0; step < maximumSteps && bin >= firstWholeBin; ++step)
+        {
             plotPoint (static_cast<float> (bin), std::nullopt);
+            const auto beyond = static_cast<long> (std::ceil (binAt (previous->x - pointSpacingPixels))) - 1;
+            bin = std::min (bin - 1, beyond);
+        }
 
         plotPoint (firstBin, startValue, true);
     }

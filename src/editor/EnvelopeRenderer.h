@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,12 @@ class Processor;
 /// pass takes effect in the next one, and draws without holding it. The image callback runs on the pool thread with `lock` held. One job, so passes
 /// never overlap. `renderPass` may also be called by a test on its own thread, with no job
 /// started.
+///
+/// Values that are not finite numbers never reach the drawing: a split frequency that is not
+/// finite is ignored, spectrum values that are not finite count as silence, and a sample rate
+/// that is not finite as unknown. Every drawing loop of a pass is bounded by the image's width
+/// (about one point per pixel column), so a pass ends in a time bounded by the image's size.
+///
 /// Lifetime: `stopJob` (the view's destructor, then this destructor) removes the job, waiting in
 /// 100 ms steps until a running pass has ended, so no callback follows it.
 class EnvelopeRenderer
@@ -127,12 +134,14 @@ public:
     void startJob();
 
     /// [message thread] Removes the job: interrupts it and waits for a running pass to end, in
-    /// steps of 100 ms with 100 ms pauses between, for as long as that takes. Nothing runs on
-    /// the pool afterwards. Idempotent.
+    /// steps of 100 ms with 100 ms pauses between. A pass is bounded, so the wait ends as soon as
+    /// the image callback has returned. Nothing runs on the pool afterwards, and no pass delivers
+    /// an image from then on. Idempotent.
     void stopJob();
 
     /// [pool thread, or a test's thread while no job runs] One pass: pop, decay, fade, draw,
-    /// deliver, then pause to make the pass last 66 ms. Always asks to run again.
+    /// deliver, then pause to make the pass last 66 ms. Asks to run again, until `stopJob` has
+    /// been called: then it does nothing and finishes.
     juce::ThreadPoolJob::JobStatus renderPass();
 
     /// [message thread] Written under `lock`; a pass uses the values current at its start.
@@ -142,7 +151,13 @@ public:
     [[nodiscard]] LayerSettings getLayerSettings (Layer layer) const;
 
     /// [any thread] The split frequency (Hz) where the output changes colour and the bands meet.
-    void setSplitFrequency (float hz) noexcept { splitFrequency.store (hz, std::memory_order_relaxed); }
+    /// A value that is not finite is ignored: the last finite one stays.
+    void setSplitFrequency (float hz) noexcept
+    {
+        if (std::isfinite (hz))
+            splitFrequency.store (hz, std::memory_order_relaxed);
+    }
+
     [[nodiscard]] float getSplitFrequency() const noexcept { return splitFrequency.load (std::memory_order_relaxed); }
 
     /// [pass thread] The peak magnitudes of the last frames, decayed since.
@@ -167,7 +182,8 @@ public:
     /// `juce::PixelARGB::multiplyAlpha`; true when some pixel keeps an alpha above 0.
     static bool fadeImage (juce::Image& image);
 
-    /// 20 log10 of a magnitude, at least -100 dB; -100 dB for 0 or less.
+    /// 20 log10 of a magnitude, at least -100 dB; -100 dB for 0 or less and for a magnitude that
+    /// is not finite.
     [[nodiscard]] static float levelToDecibels (float level) noexcept;
 
     static constexpr int passMilliseconds = 66;
@@ -218,6 +234,7 @@ private:
 
     std::unique_ptr<FrameSource> ownFrames;
     juce::WaitableEvent stopSignal { true };
+    std::atomic<bool> stopRequested { false };
     std::unique_ptr<Clock> ownClock;
     FrameSource& frames;
     Clock& clock;

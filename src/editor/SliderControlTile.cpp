@@ -20,7 +20,7 @@ SliderControlTile::SliderControlTile (juce::RangedAudioParameter& parameter,
                                       const juce::String& tooltip)
     : ControlTileBase (tilePosition),
       slider (knobOptions (std::nullopt)),
-      attachment (parameter, slider, nullptr)
+      attachment (parameter, slider)
 {
     slider.textBoxFont = getSharedFonts().knobValueFont;
     slider.lookAndFeelChanged();

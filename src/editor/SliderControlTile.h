@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlTileBase.h"
+#include "FiniteSliderParameterAttachment.h"
 #include "RotarySliderQuoralV1.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,7 +12,8 @@
 /// as caption under it (the resolution tile; the mix tile builds on it). The knob's arc starts
 /// at the minimum; a double-click on its ring returns the parameter to its default. While the
 /// tile is inactive the arc and the caption take their inactive colours.
-/// Threads: the message thread. Host changes reach the knob through JUCE's slider attachment.
+/// Threads: the message thread. Host changes reach the knob through its slider attachment,
+/// which passes on finite values only.
 class SliderControlTile : public ControlTileBase
 {
 public:
@@ -47,7 +49,7 @@ public:
 private:
     halvex::RotarySliderQuoralV1 slider;
     juce::Label label;
-    juce::SliderParameterAttachment attachment;
+    FiniteSliderParameterAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderControlTile)
 };

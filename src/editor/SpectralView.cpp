@@ -41,7 +41,7 @@ SpectralView::SpectralView (Editor& editorToUse)
                     if (auto* view = safeThis.getComponent())
                         view->onImageRendered (std::move (image));
                 }),
-      splitFrequencyAttachment (*editorToUse.getProcessor().splitFreq, [this] (float hz) { onSplitFrequencyChanged (hz); }, nullptr),
+      splitFrequencyAttachment (*editorToUse.getProcessor().splitFreq, [this] (float hz) { onSplitFrequencyChanged (hz); }),
       soloBandCallback (makeParameterValue (*editorToUse.getProcessor().soloBand), [this] (const juce::Value&) { updateRegionFlags(); }),
       bypassValue (makeParameterValue (*editorToUse.getProcessor().bypass)),
       bypassCallback (bypassValue,
@@ -105,6 +105,8 @@ void SpectralView::onImageRendered (juce::Image&& image)
         const juce::ScopedLock sl (imageLock);
         pendingImage = std::move (image);
     }
+
+    imagesReceived.fetch_add (1, std::memory_order_relaxed);
 
     repaintCallback.triggerAsyncUpdate();
 }
@@ -204,6 +206,9 @@ std::vector<SpectralView::ScaleLabel> SpectralView::scaleLabels (int width, int 
 
 juce::String SpectralView::formatFrequency (float hz)
 {
+    if (! std::isfinite (hz))
+        return {};
+
     if (hz >= 1000.0f)
         return juce::String (hz / 1000.0f, 1) + "kHz";
 
@@ -216,11 +221,17 @@ SpectralView::CrosshairReadout SpectralView::crosshairReadout (juce::Point<float
     const auto plotArea = juce::Rectangle<float> (geometry.insetLeft, geometry.insetTop, geometry.width - geometry.insetLeft - geometry.insetRight,
                                                   geometry.height - geometry.insetTop - geometry.insetBottom);
 
+    // std::clamp passes NaN through, and the boxes are built round the position.
+    const auto finiteOr = [] (float value, float fallback) { return std::isfinite (value) ? value : fallback; };
+    const auto middle = plotArea.getCentre();
+
     CrosshairReadout readout;
-    readout.position = { std::clamp (mouse.x, plotArea.getX(), std::max (plotArea.getX(), plotArea.getRight())),
-                         std::clamp (mouse.y, plotArea.getY(), std::max (plotArea.getY(), plotArea.getBottom())) };
+    readout.position = { std::clamp (finiteOr (mouse.x, middle.x), plotArea.getX(), std::max (plotArea.getX(), plotArea.getRight())),
+                         std::clamp (finiteOr (mouse.y, middle.y), plotArea.getY(), std::max (plotArea.getY(), plotArea.getBottom())) };
     readout.frequencyText = formatFrequency (geometry.xToFrequency (readout.position.x));
-    readout.levelText = juce::String (juce::roundToInt (geometry.yToDecibels (readout.position.y))) + "dB";
+
+    if (const auto decibels = geometry.yToDecibels (readout.position.y); std::isfinite (decibels))
+        readout.levelText = juce::String (juce::roundToInt (decibels)) + "dB";
 
     const auto boxHeight = font.getHeight();
     const auto frequencyWidth = getStringWidth (font, readout.frequencyText) + readoutPadding;
@@ -239,8 +250,6 @@ SpectralView::CrosshairReadout SpectralView::crosshairReadout (juce::Point<float
 
     if (overlap.getWidth() > 0.0f && overlap.getHeight() > 0.0f)
     {
-        const auto middle = plotArea.getCentre();
-
         if (readout.frequencyBox.getCentre().getDistanceFrom (middle) < readout.levelBox.getCentre().getDistanceFrom (middle))
             readout.frequencyBox.translate (-overlap.getWidth(), 0.0f);
         else

@@ -2,11 +2,14 @@
 
 #include "EnvelopeRenderer.h"
 #include "AsyncCallback.h"
+#include "FiniteParameterAttachment.h"
 #include "ValueChangedCallback.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -89,10 +92,16 @@ public:
     /// The crosshair for the pointer at `mouse` in a view `width` x `height`: the frequency box
     /// up and left of the pointer, the level box down and right of it, both kept 5 pixels
     /// inside the plot area and pushed apart sideways where they would come within 10 pixels.
+    /// A coordinate that is not a finite number is taken as the plot area's middle.
     [[nodiscard]] static CrosshairReadout crosshairReadout (juce::Point<float> mouse, int width, int height, const juce::Font& font);
 
-    /// "640Hz" below 1 kHz (whole Hz), "1.5kHz" from 1 kHz (one decimal).
+    /// "640Hz" below 1 kHz (whole Hz), "1.5kHz" from 1 kHz (one decimal); empty for a value
+    /// that is not a finite number.
     [[nodiscard]] static juce::String formatFrequency (float hz);
+
+    /// [any thread] How many images the renderer has handed over so far: whether the display
+    /// is still being drawn.
+    [[nodiscard]] std::uint64_t getNumImagesReceived() const noexcept { return imagesReceived.load (std::memory_order_relaxed); }
 
     [[nodiscard]] bool isCrosshairVisible() const noexcept { return crosshairVisible; }
     [[nodiscard]] SplitFrequencySlider& getSlider() noexcept { return *slider; }
@@ -109,9 +118,10 @@ private:
     juce::Image renderedImage;
     std::optional<juce::Image> pendingImage;
     juce::CriticalSection imageLock;
+    std::atomic<std::uint64_t> imagesReceived { 0 };
     bool crosshairVisible = false;
     std::vector<ScaleLabel> layoutScaleLabels; ///< `scaleLabels` for the current size, set in `resized`
-    juce::ParameterAttachment splitFrequencyAttachment;
+    FiniteParameterAttachment splitFrequencyAttachment;
     ValueChangedCallback<juce::Value> soloBandCallback;
     juce::Value bypassValue;
     ValueChangedCallback<bool> bypassCallback;

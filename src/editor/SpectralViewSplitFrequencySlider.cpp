@@ -5,6 +5,7 @@
 #include "Palette.h"
 #include "Processor.h"
 #include "RangedAudioParameterValueAdapter.h"
+#include "TypedNumber.h"
 #include "compat/FontOptions.h"
 #include "compat/StringWidth.h"
 
@@ -33,8 +34,7 @@ SpectralView::SplitFrequencySlider::SplitFrequencySlider (SpectralView& viewToUs
                                 [this] (float) {
                                     updateEditorBounds();
                                     repaint();
-                                },
-                                nullptr),
+                                }),
       bypassValue (makeParameterValue (*viewToUse.getEditor().getProcessor().bypass)),
       bypassCallback (bypassValue, [this] (const bool&) { repaint(); })
 {
@@ -52,12 +52,12 @@ SpectralView::SplitFrequencySlider::~SplitFrequencySlider() = default;
 
 juce::String SpectralView::SplitFrequencySlider::formatFrequency() const
 {
-    return SpectralView::formatFrequency (splitFrequencyParameter.get());
+    return SpectralView::formatFrequency (splitFrequencyAttachment.getValue());
 }
 
 float SpectralView::SplitFrequencySlider::markerX() const
 {
-    return frequencyToX (splitFrequencyParameter.get(), static_cast<float> (view.getWidth()));
+    return frequencyToX (splitFrequencyAttachment.getValue(), static_cast<float> (view.getWidth()));
 }
 
 juce::Colour SpectralView::SplitFrequencySlider::baseColour() const
@@ -122,8 +122,14 @@ void SpectralView::SplitFrequencySlider::setSplitFrequency (float hz, bool asCom
 
 void SpectralView::SplitFrequencySlider::applyTypedFrequency()
 {
-    // The leading number in Hz; text after it is ignored, and no number at all reads 0.
-    setSplitFrequency (static_cast<float> (textEditor.getText().getDoubleValue()), true);
+    // The leading number in Hz; text after it is ignored, and no number at all reads 0. It is
+    // clamped before it becomes a float, which a huge number would overflow.
+    if (const auto typedHz = readTypedNumber (textEditor.getText()))
+    {
+        const auto& range = splitFrequencyParameter.getNormalisableRange();
+        setSplitFrequency (static_cast<float> (std::clamp (*typedHz, static_cast<double> (range.start), static_cast<double> (range.end))), true);
+    }
+
     textEditor.setVisible (false);
 }
 
@@ -218,7 +224,7 @@ void SpectralView::SplitFrequencySlider::mouseDown (const juce::MouseEvent& even
     {
         if (textEditor.getBounds().contains (event.getPosition()))
         {
-            textEditor.setText (juce::String (juce::roundToInt (splitFrequencyParameter.get())), false);
+            textEditor.setText (juce::String (juce::roundToInt (splitFrequencyAttachment.getValue())), false);
             textEditor.setVisible (true);
             textEditor.toFront (true);
         }

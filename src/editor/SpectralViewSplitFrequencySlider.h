@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FiniteParameterAttachment.h"
 #include "SpectralView.h"
 #include "ValueChangedCallback.h"
 
@@ -18,7 +19,9 @@
 /// from the frequency under the pointer at the first drag event (again after a modifier
 /// change). A double click on the marker resets it to 640 Hz; a double click on the label opens
 /// a text entry there (Return applies the typed number of Hz, clamped to 20 Hz to 20 kHz, as a
-/// gesture of its own; Escape or leaving it changes nothing). Dim while bypassed.
+/// gesture of its own; a number that is not finite, such as "nan" or "inf", changes nothing;
+/// Escape or leaving it changes nothing either). Dim while bypassed. The marker stands at the
+/// last finite split frequency, whatever a host sends.
 /// Threads: the message thread (paint also on the OpenGL thread, under the message-manager lock).
 class SpectralView::SplitFrequencySlider : public juce::Component
 {
@@ -41,7 +44,8 @@ public:
     /// the marker, a hand while a button is held on it.
     void updateHoverState (int x, int y);
 
-    /// The text entry's Return: applies the typed frequency and closes the entry.
+    /// The text entry's Return: applies the typed frequency, unless its number is not finite,
+    /// and closes the entry.
     void applyTypedFrequency();
 
     void mouseMove (const juce::MouseEvent& event) override;
@@ -74,7 +78,7 @@ private:
 
     SpectralView& view;
     juce::AudioParameterFloat& splitFrequencyParameter;
-    juce::ParameterAttachment splitFrequencyAttachment;
+    FiniteParameterAttachment splitFrequencyAttachment;
     juce::Value bypassValue;
     ValueChangedCallback<bool> bypassCallback;
     std::optional<int> dragStartX;

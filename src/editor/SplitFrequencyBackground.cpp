@@ -18,8 +18,7 @@ constexpr float bypassDarkening = 0.7f;
 SplitFrequencyBackground::SplitFrequencyBackground (Editor& editor)
     : bypassValue (makeParameterValue (*editor.getProcessor().bypass)),
       bypassCallback (bypassValue, [this] (const bool&) { repaint(); }),
-      splitFrequencyParameter (*editor.getProcessor().splitFreq),
-      splitFrequencyAttachment (splitFrequencyParameter, [this] (float) { repaint(); }, nullptr)
+      splitFrequencyAttachment (*editor.getProcessor().splitFreq, [this] (float) { repaint(); })
 {
     setOpaque (true);
     setBufferedToImage (true);
@@ -31,7 +30,7 @@ void SplitFrequencyBackground::paint (juce::Graphics& g)
 {
     const auto width = static_cast<float> (getWidth());
     const auto height = static_cast<float> (getHeight());
-    const auto splitX = frequencyToX (splitFrequencyParameter.get(), width);
+    const auto splitX = frequencyToX (splitFrequencyAttachment.getValue(), width);
     const bool isBypassed = static_cast<bool> (bypassValue.getValue());
 
     auto lowColour = Palette::lowBandAreaColour;

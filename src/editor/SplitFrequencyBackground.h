@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FiniteParameterAttachment.h"
 #include "ValueChangedCallback.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,8 +11,8 @@ class Editor;
 /// low-band colour, the area right of it in the high-band colour, both darker while the
 /// plug-in is bypassed. The split lies where the spectral view's frequency axis puts the
 /// "splitFreq" parameter (FrequencyAxis.h), over the background's own width, so that it lines
-/// up with the view's marker. Opaque, and cached as an image between changes of "splitFreq" or
-/// "bypass".
+/// up with the view's marker, at the last finite split frequency whatever a host sends. Opaque,
+/// and cached as an image between changes of "splitFreq" or "bypass".
 /// Threads: the message thread (paint also on the OpenGL thread, under the message-manager
 /// lock; it reads the parameters atomically).
 class SplitFrequencyBackground : public juce::Component
@@ -26,8 +27,7 @@ public:
 private:
     juce::Value bypassValue;
     ValueChangedCallback<bool> bypassCallback;
-    juce::AudioParameterFloat& splitFrequencyParameter;
-    juce::ParameterAttachment splitFrequencyAttachment;
+    FiniteParameterAttachment splitFrequencyAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SplitFrequencyBackground)
 };

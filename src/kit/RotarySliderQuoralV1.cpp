@@ -242,7 +242,10 @@ void RotarySliderQuoralV1::paint (juce::Graphics& g)
                                                                   : thumbColour.contrasting (1.0f);
 
     const double origin = options.arcOrigin.value_or (getMinimum());
-    const double value = getValue();
+
+    // A value that is not a number has no angle: the arc shrinks to its origin rather than
+    // turning NaN into path coordinates.
+    const double value = std::isfinite (getValue()) ? getValue() : origin;
 
     drawRotaryArc (g, geometry, origin, value, thumbColour, true, true);
 

@@ -33,7 +33,8 @@ namespace halvex
 /// Geometry, for a knob component w x h: the knob circle is the centred square of side
 /// min(w, h) - 2 * shadow radius, so the shadow fits along the shorter side; the arc's centre
 /// line runs `ringOffset + ringWidth / 2` outside the knob's edge. Only the ring's square takes
-/// the mouse; the shadow margin lets clicks through to the parent.
+/// the mouse; the shadow margin lets clicks through to the parent. A value that is not a finite
+/// number is drawn as the arc's origin (an arc of no length, with its tick).
 /// Threads: the message thread only.
 class RotarySliderQuoralV1 : public juce::Slider
 {

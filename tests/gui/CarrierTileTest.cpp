@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -340,6 +341,9 @@ TEST_F (CarrierTile, TheMeterLightsDotKAboveMinus54Plus9kDbfs)
         { levelFromDb (-8.0f), 6, "just above -9" },
         { 1.0f, 6, "full scale" },
         { 4.0f, 6, "above full scale" },
+        { std::numeric_limits<float>::quiet_NaN(), 0, "not a number" },
+        { std::numeric_limits<float>::infinity(), 6, "infinitely loud" },
+        { -std::numeric_limits<float>::infinity(), 0, "negative infinity" },
     };
 
     for (const bool enabled : { true, false })

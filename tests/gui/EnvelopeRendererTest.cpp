@@ -15,8 +15,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
+#include <future>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -204,6 +208,28 @@ bool showsAnything (const juce::Image& image)
                 return true;
 
     return false;
+}
+
+/// Runs `work` on a thread of its own and waits at most `bound` for it. Work that does not end
+/// can neither be joined nor left running with the test's objects gone: the test process then
+/// ends, failing.
+void expectToEndWithin (std::chrono::milliseconds bound, const std::function<void()>& work)
+{
+    std::promise<void> ended;
+    auto hasEnded = ended.get_future();
+    std::thread worker ([&] {
+        work();
+        ended.set_value();
+    });
+
+    if (hasEnded.wait_for (bound) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "still running after " << bound.count() << " ms";
+        std::fflush (stdout);
+        std::_Exit (EXIT_FAILURE);
+    }
+
+    worker.join();
 }
 
 } // namespace
@@ -497,6 +523,107 @@ TEST_F (EnvelopeRendererPass, IdleWithoutASizeAndOnceNothingShows)
     const auto image = pass();
     ASSERT_TRUE (image.isValid()) << "a visible level keeps the picture going";
     EXPECT_FALSE (showsAnything (image));
+}
+
+TEST_F (EnvelopeRendererPass, APassWithValuesThatAreNotNumbersEndsAndDrawsWhatIsFinite)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* name;
+        float splitHz;
+        Spectrum input;
+        double rate;
+        /// The peak at 200 Hz to draw; else nothing at all.
+        bool drawsThePeak;
+    };
+
+    // Levels whose lines run along the middle of a pixel row, which they cover fully: the output
+    // curve, drawn over the same curve of the input, then shows its own colour alone.
+    const auto peakDb = designGeometry.yToDecibels (86.5f);
+    const auto floorDb = designGeometry.yToDecibels (251.5f);
+    const auto peak = spectrum (floorDb, 150.0f, 250.0f, peakDb);
+    const auto withValues = [&peak] (std::vector<std::pair<std::size_t, float>> changes) {
+        auto values = peak;
+
+        for (const auto& [index, value] : changes)
+            values[index] = value;
+
+        return values;
+    };
+
+    // Split frequencies that are not finite are ignored (the last one, 1000 Hz, stays); spectrum
+    // values that are not finite are silence; a rate that is not finite draws nothing. Input and
+    // output get the same frame.
+    const std::vector<Case> cases {
+        { "NaN split", nan, peak, sampleRate, true },
+        { "infinite split", inf, peak, sampleRate, true },
+        { "negative infinite split", -inf, peak, sampleRate, true },
+        { "NaN spectrum", splitHz, Spectrum (SpectrumAnalyser::frameSize, nan), sampleRate, false },
+        { "NaN first bin", splitHz, withValues ({ { 0, nan } }), sampleRate, true },
+        { "infinite bins", splitHz, withValues ({ { 0, inf }, { 300, inf }, { 3000, -inf }, { 4096, nan } }), sampleRate, true },
+        { "NaN rate", splitHz, peak, static_cast<double> (nan), false },
+        { "infinite rate", splitHz, peak, static_cast<double> (inf), false },
+    };
+
+    // Both bands drawn, and each alone (closed on the input curve at the split).
+    for (const auto regions : { Flags::both, Flags::belowSplit, Flags::aboveSplit })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.name) + ", regions " + std::to_string (static_cast<int> (regions)));
+            renderer.setLayerSettings (Layer::input, { Mode::overlay, Flags::both });
+            renderer.setLayerSettings (Layer::output, { Mode::overlay, regions });
+            renderer.setLayerSettings (Layer::difference, { Mode::overlay, regions });
+            renderer.setSplitFrequency (c.splitHz);
+            frames.rate = c.rate;
+            frames.input.push_back (c.input);
+            frames.output.push_back (c.input);
+            images.clear();
+
+            expectToEndWithin (std::chrono::seconds (10), [this] { renderer.renderPass(); });
+
+            EXPECT_EQ (renderer.getSplitFrequency(), splitHz);
+            EXPECT_TRUE (std::isfinite (renderer.getInputLevel()));
+            EXPECT_TRUE (std::isfinite (renderer.getOutputLevel()));
+
+            if (c.drawsThePeak)
+            {
+                ASSERT_FALSE (images.empty());
+                EXPECT_FLOAT_EQ (renderer.getInputLevel(), magnitudeOf (peakDb));
+                // The output, drawn over the input, in its bands' colours where it is drawn: the
+                // split is still at 1000 Hz.
+                const auto below = contains (regions, Flags::belowSplit) ? Palette::envelopeLowBandColour : Palette::envelopeInputColour;
+                const auto above = contains (regions, Flags::aboveSplit) ? Palette::envelopeHighBandColour : Palette::envelopeInputColour;
+                EXPECT_TRUE (curveAt (images.back(), 200.0f, peakDb, below));
+                EXPECT_TRUE (curveAt (images.back(), 5000.0f, floorDb, above));
+            }
+            else
+            {
+                EXPECT_TRUE (images.empty() || ! showsAnything (images.back()));
+            }
+
+            // Back to an empty picture for the next case.
+            frames.rate = sampleRate;
+            frames.input.push_back (Spectrum (SpectrumAnalyser::frameSize, 0.0f));
+            frames.output.push_back (Spectrum (SpectrumAnalyser::frameSize, 0.0f));
+
+            for (int i = 0; i < 3; ++i)
+                pass();
+        }
+    }
+}
+
+TEST_F (EnvelopeRendererPass, OnceStoppedAPassDeliversNothingAndFinishes)
+{
+    drawOnly (Layer::input, Mode::overlay);
+    frames.input.push_back (spectrum (-20.0f));
+    renderer.stopJob();
+
+    EXPECT_EQ (renderer.renderPass(), juce::ThreadPoolJob::jobHasFinished);
+    EXPECT_TRUE (images.empty());
 }
 
 TEST_F (EnvelopeRendererPass, PassesArePacedTo66Milliseconds)

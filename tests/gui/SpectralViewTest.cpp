@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -230,6 +231,8 @@ TEST (SpectralViewCrosshair, ReadoutTextsAndBoxes)
     EXPECT_EQ (SpectralView::formatFrequency (999.6f), "1000Hz");
     EXPECT_EQ (SpectralView::formatFrequency (1000.0f), "1.0kHz");
     EXPECT_EQ (SpectralView::formatFrequency (19999.0f), "20.0kHz");
+    EXPECT_EQ (SpectralView::formatFrequency (std::numeric_limits<float>::quiet_NaN()), "");
+    EXPECT_EQ (SpectralView::formatFrequency (std::numeric_limits<float>::infinity()), "");
 
     for (const auto& c : cases)
     {
@@ -238,6 +241,12 @@ TEST (SpectralViewCrosshair, ReadoutTextsAndBoxes)
         EXPECT_EQ (readout.frequencyText, c.frequency);
         EXPECT_EQ (readout.levelText, c.level);
     }
+
+    // A pointer position that is not a number reads as the plot area's middle.
+    const auto lost = SpectralView::crosshairReadout ({ std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() }, 912, 340, font);
+    EXPECT_EQ (lost.position, juce::Point<float> (456.0f, 159.0f));
+    EXPECT_TRUE (juce::Rectangle<float> (16.0f, 0.0f, 880.0f, 318.0f).contains (lost.frequencyBox)) << lost.frequencyBox.toString();
+    EXPECT_EQ (lost.levelText, "-42dB");
 
     // Away from the edges: the frequency box ends 5 pixels up and left of the pointer, the level
     // box starts 5 pixels down and right of it, each 10 pixels wider than its text.
