@@ -12,6 +12,8 @@ packages=(
   liblilv-dev lv2-dev sordi
   xvfb xauth libgl1-mesa-dri libx11-dev libxtst-dev
   sox
+  # The real-host test: jalv's GTK host on a private JACK dummy server, driven with xdotool.
+  python3 jalv jackd2 xdotool x11-utils imagemagick sndfile-tools
 )
 
 missing=()

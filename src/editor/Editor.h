@@ -6,6 +6,7 @@
 #include "QuoralLookAndFeel.h"
 #include "Resizer.h"
 #include "ViewController.h"
+#include "compat/QueuedXEventDispatcher.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -94,6 +95,9 @@ private:
     halvex::MouseOverEaseAnimator resizerAnimator;
     juce::WeakReference<halvex::OverlayPlacer::Container> currentOverlay;
     juce::OpenGLContext openGLContext;
+    // Clicks would otherwise wait in Xlib's queue for the next event whenever the OpenGL thread
+    // or a repaint has read them off the X connection (see QueuedXEventDispatcher).
+    QueuedXEventDispatcher queuedXEventDispatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -1,0 +1,664 @@
+#!/usr/bin/env python3
+"""QUORAL's LV2 bundle in a real third-party LV2 UI host, driven as a user would drive it.
+
+Starts a private X server (Xvfb), a private JACK server on the dummy driver and jalv's GTK host
+(`jalv.gtk3 -d`) with the plug-in's own window, then clicks, drags and types in that window with
+xdotool and reads what the host received from jalv's message dump (`patch:Set` with
+`patch:property` and `patch:value`). Every check is reported on its own line, so one fault does
+not hide another:
+
+  clicks        12 clicks on the bands' power and solo buttons; a click counts as handled at
+                once when the plug-in's `patch:Set` of the button's parameter reaches the host
+                before the pointer moves again, within --at-once-ms (a late one typically
+                arrives with the next pointer move). JUCE's window changes the parameters in
+                the plug-in itself; the host learns of each change from the plug-in.
+  knob-drag     a drag on the low band's shift knob: its values reach the host while the drag
+                goes on, and nothing of it is left for the next pointer move.
+  bypass-rate   "bypass" messages a second between plug-in and window while nothing changes.
+  bypass-button the window's bypass button changes "bypass", and it stays changed.
+  preset-marker a factory preset picked from the preset list shows unmarked (no "*"); the
+                selector is read from a screenshot.
+  nan-close     "nan" typed into the split-frequency label, then the host is told to quit
+                (SIGTERM, as a desktop session's logout would): the time it takes to exit, or
+                "hung" when it has not exited after --close-timeout seconds (it is then killed).
+
+Screenshots of the screen and jalv's complete dump are written to --out. Every process the
+script starts runs in a session of its own and is ended when the script ends, whatever happens
+(should the script itself be killed, the kernel ends them);
+the servers are private (Xvfb picks a free display number, JACK runs under a unique name and no
+client may start or reach another JACK server), so nothing touches another X or JACK server.
+
+Exit status: 0 when every check passes (or fails only as a known fault, --known-faults), 1 when
+one fails, 2 when the host could not be run, 77 when a tool it needs is missing (skipped).
+
+Needs: jalv, jackd2, xvfb, xdotool, x11-utils (xwininfo), imagemagick (import), sox; and for
+audio through the plug-in (so that the spectra draw) sndfile-tools (sndfile-jackplay).
+"""
+
+from __future__ import annotations
+
+import argparse
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+REPOSITORY = Path(__file__).resolve().parent.parent
+PLUGIN_URI = "https://quoral.example.org/plugins/quoral"
+DEFAULT_BUNDLES = [
+    REPOSITORY / "build/tests/src/Quoral_artefacts/RelWithDebInfo/LV2/QUORAL.lv2",
+    REPOSITORY / "build/release/src/Quoral_artefacts/Release/LV2/QUORAL.lv2",
+    REPOSITORY / "build/rel/src/Quoral_artefacts/Release/LV2/QUORAL.lv2",
+]
+
+# Places in the editor at its design size (912 x 600), in window pixels from its top-left
+# corner: the centres of the controls, measured on the window as jalv shows it.
+EDITOR_SIZE = (912, 600)
+LOW_POWER = (274, 422)
+LOW_SOLO = (302, 422)
+HIGH_POWER = (633, 422)
+HIGH_SOLO = (606, 422)
+LOW_SHIFT_KNOB = (360, 490)
+BYPASS_BUTTON = (865, 422)
+PRESET_SELECTOR = (698, 35)
+PRESET_SELECTOR_TEXT_AREA = (590, 24, 200, 24)  # x, y, width, height
+PICKED_PRESET_NAME = "Voice Darth"
+# Where the preset list's rows are, below the selector (measured on the open list).
+PRESET_LIST_FIRST_ROW_OFFSET = 25
+PRESET_LIST_ROW_HEIGHT = 25
+# The split marker's handle (and its label, level with it) near the display's bottom, the label's
+# centre this far beside the marker, and a row where nothing but the marker is drawn.
+SPLIT_HANDLE_Y = 366
+SPLIT_LABEL_OFFSET = 40
+SPLIT_MARKER_SEARCH_Y = 120
+
+
+@dataclass
+class Message:
+    """One message of jalv's dump: its direction, when it arrived, and what it set."""
+
+    time: float
+    direction: str  # "ui->plugin" or "plugin->ui"
+    property: str | None = None
+    value: str | None = None
+
+
+@dataclass
+class CheckResult:
+    name: str
+    passed: bool
+    detail: str
+
+
+class DumpReader:
+    """Reads jalv's dump on a thread of its own and parses it into messages as they arrive."""
+
+    header = re.compile(r"^## (UI|Plugin) => (UI|Plugin)")
+    # JUCE names a parameter <plug-in URI>:<parameter ID>.
+    property_line = re.compile(r"patch:property\s+<[^>]*[:#]([^:#>]+)>")
+    value_line = re.compile(r"patch:value\s+(\"?[^\s;\"]+\"?)")
+
+    def __init__(self, stream, log_path: Path):
+        self.messages: list[Message] = []
+        self.lock = threading.Lock()
+        self.log = open(log_path, "w", encoding="utf-8", errors="replace")
+        self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _read(self, stream):
+        current: Message | None = None
+        for raw in iter(stream.readline, b""):
+            now = time.monotonic()
+            line = raw.decode("utf-8", errors="replace")
+            self.log.write(f"{now:.4f} {line}")
+            found = self.header.match(line)
+            if found:
+                current = Message(now, "ui->plugin" if found.group(1) == "UI" else "plugin->ui")
+                with self.lock:
+                    self.messages.append(current)
+                continue
+            if current is None:
+                continue
+            prop = self.property_line.search(line)
+            if prop:
+                current.property = prop.group(1)
+            value = self.value_line.search(line)
+            if value:
+                current.value = value.group(1).strip('"')
+        self.log.flush()
+
+    def since(self, start: float, direction: str | None = None, prop: str | None = None) -> list[Message]:
+        with self.lock:
+            found = [m for m in self.messages if m.time >= start]
+        return [m for m in found
+                if (direction is None or m.direction == direction)
+                and (prop is None or m.property == prop)
+                and m.property is not None]
+
+    def wait_for(self, start: float, timeout: float, direction: str, prop: str | None = None) -> Message | None:
+        """The first message after `start` that matches, waiting up to `timeout` from `start`."""
+        while True:
+            found = self.since(start, direction, prop)
+            if found:
+                return found[0]
+            if time.monotonic() - start > timeout:
+                return None
+            time.sleep(0.005)
+
+
+def end_with_parent():
+    """In a child before it runs its program: the child gets SIGTERM should this script die
+    without cleaning up (SIGKILL, a test runner's timeout)."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+class ProcessGroup:
+    """The processes this script started; each runs in a session of its own and all are ended
+    together, the newest first."""
+
+    def __init__(self):
+        self.processes: list[subprocess.Popen] = []
+
+    def start(self, args, **kwargs) -> subprocess.Popen:
+        process = subprocess.Popen(args, start_new_session=True, preexec_fn=end_with_parent, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def stop_all(self):
+        for process in reversed(self.processes):
+            stop_process(process, grace_seconds=3.0)
+        self.processes.clear()
+
+
+def stop_process(process: subprocess.Popen, grace_seconds: float) -> float | None:
+    """Ends `process` and its session: SIGTERM, then SIGKILL after `grace_seconds`. Returns how
+    long it took to exit after SIGTERM, or None when it had to be killed."""
+    if process.poll() is not None:
+        return 0.0
+    start = time.monotonic()
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return 0.0
+    try:
+        process.wait(timeout=grace_seconds)
+        return time.monotonic() - start
+    except subprocess.TimeoutExpired:
+        pass
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+    return None
+
+
+class RealHostSession:
+    def __init__(self, args, work: Path, processes: ProcessGroup):
+        self.args = args
+        self.work = work
+        self.out = Path(args.out)
+        self.processes = processes
+        self.env = dict(os.environ)
+        self.jalv: subprocess.Popen | None = None
+        self.dump: DumpReader | None = None
+        self.origin = (0, 0)
+
+    # -- servers --------------------------------------------------------------------------
+    def start_x_server(self):
+        read_end, write_end = os.pipe()
+        self.processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24",
+                              "-nolisten", "tcp", "-noreset"],
+                             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 15
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.env["DISPLAY"] = f":{number.decode().strip()}"
+
+    def start_jack_server(self):
+        name = f"quoral-realhost-{os.getpid()}"
+        self.env.update({
+            "JACK_DEFAULT_SERVER": name,
+            "JACK_NO_AUDIO_RESERVATION": "1",
+            # No client may start a server of its own (the default one, say) when ours is gone.
+            "JACK_NO_START_SERVER": "1",
+        })
+        self.processes.start(["jackd", "-n", name, "-d", "dummy", "-r", "48000", "-p", "512"],
+                             env=self.env, stdout=open(self.work / "jackd.log", "w"), stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            if subprocess.run(["jack_lsp"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                return
+            time.sleep(0.2)
+        raise RuntimeError("the JACK dummy server did not start")
+
+    # -- the host -------------------------------------------------------------------------
+    def start_jalv(self):
+        bundle = Path(self.args.bundle).resolve()
+        home = self.work / "home"
+        (home / ".config").mkdir(parents=True, exist_ok=True)
+        self.env.update({
+            "LV2_PATH": str(bundle.parent),
+            "HOME": str(home),
+            "XDG_CONFIG_HOME": str(home / ".config"),
+            "XDG_DATA_HOME": str(home / ".local/share"),
+            "XDG_CACHE_HOME": str(home / ".cache"),
+            # Keep GTK off any session bus and accessibility bus: nothing may reach the desktop
+            # of whoever runs this, nor start a bus daemon that outlives the run.
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent",
+            "NO_AT_BRIDGE": "1",
+            "GSETTINGS_BACKEND": "memory",
+        })
+        command = ["stdbuf", "-oL", "-eL", "jalv.gtk3", "-d", "--jack-name", "quoral", PLUGIN_URI]
+        self.jalv = self.processes.start(command, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.dump = DumpReader(self.jalv.stdout, self.out / "jalv-dump.txt")
+        self.origin = self.wait_for_editor_window()
+
+    def wait_for_editor_window(self, timeout: float = 60.0) -> tuple[int, int]:
+        """The screen position of the plug-in's window: the window of the editor's design size
+        inside jalv's window, once jalv has put it in place (it first appears in a window of
+        1 x 1 pixels that jalv then embeds) and it has stayed there for a second."""
+        size = f"{EDITOR_SIZE[0]}x{EDITOR_SIZE[1]}"
+        pattern = re.compile(rf"\s{size}\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)")
+        host_window = re.compile(r'"[^"]*": \("jalv[^)]*\)\s+(\d+)x(\d+)')
+        deadline = time.monotonic() + timeout
+        last, stable_since = None, time.monotonic()
+        while time.monotonic() < deadline:
+            if self.jalv.poll() is not None:
+                raise RuntimeError(f"jalv ended with status {self.jalv.returncode} (see jalv-dump.txt)")
+            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True).stdout
+            hosts = [tuple(map(int, m.groups())) for m in host_window.finditer(tree)]
+            editors = [(int(m.group(1)), int(m.group(2))) for m in pattern.finditer(tree)]
+            position = editors[-1] if editors and any(w >= EDITOR_SIZE[0] for w, _ in hosts) else None
+            if position != last:
+                last, stable_since = position, time.monotonic()
+            elif position is not None and time.monotonic() - stable_since >= 1.0:
+                (self.out / "window-tree.txt").write_text(tree)
+                return position
+            time.sleep(0.25)
+        raise RuntimeError("the plug-in's window did not appear in jalv")
+
+    def feed_audio(self):
+        if self.args.no_audio or shutil.which("sndfile-jackplay") is None:
+            return False
+        sound = self.work / "voice-like.wav"
+        # A buzzy tone with a few formant-like resonances, so both spectra draw.
+        subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", str(sound), "synth", "4", "sawtooth", "110",
+                        "bandreject", "2000", "4q", "vol", "0.3"], check=True, stderr=subprocess.DEVNULL)
+        self.processes.start(["sndfile-jackplay", "-l", "0", str(sound)], env=self.env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            ports = subprocess.run(["jack_lsp"], env=self.env, capture_output=True, text=True).stdout.split("\n")
+            players = [p for p in ports if p.split(":")[0] in ("jackplay", "sndfile-jackplay")]
+            # The main input's two channels; the sidechain's follow them.
+            inputs = [p for p in ports if p in ("quoral:audio_in_1", "quoral:audio_in_2")]
+            if len(players) == 2 and len(inputs) == 2:
+                for player, target in zip(players, inputs):
+                    subprocess.run(["jack_connect", player, target], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                return True
+            time.sleep(0.2)
+        return False
+
+    # -- input ----------------------------------------------------------------------------
+    def xdotool(self, *args: str):
+        subprocess.run(["xdotool", *args], env=self.env, check=True)
+
+    def screen_position(self, editor_position: tuple[int, int]) -> tuple[int, int]:
+        return self.origin[0] + editor_position[0], self.origin[1] + editor_position[1]
+
+    def move_to(self, editor_position: tuple[int, int], settle: float = 0.35):
+        x, y = self.screen_position(editor_position)
+        self.xdotool("mousemove", str(x), str(y))
+        time.sleep(settle)
+
+    def nudge_pointer(self):
+        """A pointer move of one pixel and back: what the user's next interaction starts with."""
+        self.xdotool("mousemove_relative", "--", "1", "0")
+        time.sleep(0.05)
+        self.xdotool("mousemove_relative", "--", "-1", "0")
+
+    def screenshot(self, name: str, area: tuple[int, int, int, int] | None = None) -> Path:
+        path = self.out / name
+        command = ["import", "-window", "root"]
+        if area is not None:
+            x, y, w, h = area
+            command += ["-crop", f"{w}x{h}+{self.origin[0] + x}+{self.origin[1] + y}", "+repage"]
+        subprocess.run(command + [str(path)], env=self.env, check=True)
+        return path
+
+    # -- checks ---------------------------------------------------------------------------
+    def check_bypass_rate(self) -> CheckResult:
+        seconds = 4.0
+        start = time.monotonic()
+        time.sleep(seconds)
+        bypass = [m for m in self.dump.since(start, prop="bypass") if m.time < start + seconds]
+        rate = len(bypass) / seconds
+        values = sorted({m.value for m in bypass})
+        return CheckResult("bypass-rate", rate < 1.0,
+                           f"{rate:.1f} \"bypass\" messages a second with nothing changing"
+                           + (f" (values {', '.join(v or '?' for v in values)})" if bypass else ""))
+
+    def click_and_time(self, target: tuple[int, int], prop: str) -> tuple[str, float | None]:
+        """Clicks at `target` with the pointer resting there; whether the plug-in reported the
+        change of `prop` at once, late (with the next pointer move) or never, and the delay."""
+        self.move_to(target)
+        start = time.monotonic()
+        self.xdotool("click", "1")
+        at_once = self.dump.wait_for(start, self.args.at_once_ms / 1000.0, "plugin->ui", prop)
+        if at_once is not None:
+            return "at once", at_once.time - start
+        self.nudge_pointer()
+        late = self.dump.wait_for(start, self.args.at_once_ms / 1000.0 + 0.5, "plugin->ui", prop)
+        if late is not None:
+            return "late", late.time - start
+        return "never", None
+
+    def check_clicks(self) -> CheckResult:
+        buttons = [(LOW_POWER, "lowBandOnOff"), (LOW_SOLO, "soloBand"),
+                   (HIGH_POWER, "highBandOnOff"), (HIGH_SOLO, "soloBand")]
+        # Each button twice in a row (so every click changes something and the state comes back),
+        # as when solo is pressed twice.
+        clicks = [button for button in buttons + buttons[:2] for _ in range(2)][: self.args.clicks]
+        outcomes = []
+        for index, (target, prop) in enumerate(clicks):
+            outcome, delay = self.click_and_time(target, prop)
+            outcomes.append(outcome)
+            delay_text = f"{delay * 1000:.0f} ms" if delay is not None else "-"
+            print(f"    click {index + 1:2d} on {prop:13s}: {outcome:7s} {delay_text:>7s}", flush=True)
+            time.sleep(0.2)
+        at_once = outcomes.count("at once")
+        return CheckResult("clicks", at_once == len(clicks),
+                           f"{at_once} of {len(clicks)} clicks handled at once "
+                           f"({outcomes.count('late')} late, {outcomes.count('never')} never)")
+
+    def check_knob_drag(self) -> CheckResult:
+        self.move_to(LOW_SHIFT_KNOB)
+        x, y = self.screen_position(LOW_SHIFT_KNOB)
+        start = time.monotonic()
+        self.xdotool("mousedown", "1")
+        for step in range(1, 9):
+            self.xdotool("mousemove", str(x), str(y - 4 * step))
+            time.sleep(0.03)
+        self.xdotool("mouseup", "1")
+        time.sleep(self.args.at_once_ms / 1000.0)
+        during = self.dump.since(start, "plugin->ui", "lowBandShift")
+        first = during[0].time - start if during else None
+        nudge = time.monotonic()
+        self.nudge_pointer()
+        time.sleep(0.5)
+        after = self.dump.since(nudge, "plugin->ui", "lowBandShift")
+        # Put the knob back for the checks that follow (a double click resets it).
+        self.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        self.nudge_pointer()
+        time.sleep(0.5)
+        passed = first is not None and first < self.args.at_once_ms / 1000.0 and not after
+        detail = (f"first value {first * 1000:.0f} ms after the press, " if first is not None
+                  else "no value during the drag, ")
+        detail += f"{len(during)} values by {self.args.at_once_ms} ms after the release"
+        detail += f" (last {during[-1].value})" if during else ""
+        detail += f", {len(after)} more at the next pointer move"
+        return CheckResult("knob-drag", passed, detail)
+
+    def check_bypass_button(self) -> CheckResult:
+        self.move_to(BYPASS_BUTTON)
+        start = time.monotonic()
+        self.xdotool("click", "1")
+        self.nudge_pointer()
+        time.sleep(1.5)
+        reported = self.dump.since(start, "plugin->ui", "bypass")
+        later = [m for m in reported if m.time >= start + 0.5]
+        switched = [m for m in reported if is_true(m.value)]
+        # Once on, every later report must say on (a host that reports changes only may say
+        # nothing more).
+        stayed = bool(switched) and all(is_true(m.value) for m in reported[reported.index(switched[0]):])
+        # Undo the click for what follows, whether it held or not.
+        if switched:
+            self.move_to(BYPASS_BUTTON)
+            self.xdotool("click", "1")
+            self.nudge_pointer()
+            time.sleep(0.5)
+        last = later[-1].value if later else "nothing"
+        return CheckResult("bypass-button", stayed,
+                           f"after the click the plug-in reported bypass = 1 {len(switched)} times; "
+                           f"from 0.5 s to 1.5 s after it, {len(later)} reports, the last = {last}")
+
+    def check_preset_marker(self) -> CheckResult:
+        self.screenshot("before-preset.png")
+        self.move_to(PRESET_SELECTOR)
+        self.xdotool("click", "1")
+        self.nudge_pointer()
+        time.sleep(0.8)
+        self.nudge_pointer()
+        time.sleep(0.3)
+        self.screenshot("preset-list-open.png")
+        item = self.find_preset_item(PICKED_PRESET_NAME)
+        if item is None:
+            self.xdotool("key", "Escape")
+            return CheckResult("preset-marker", False, f"\"{PICKED_PRESET_NAME}\" not found in the preset list "
+                                                       "(see preset-list-open.png)")
+        self.xdotool("mousemove", str(item[0]), str(item[1]))
+        time.sleep(0.35)
+        picked = time.monotonic()
+        self.xdotool("click", "1")
+        # Small pointer moves until the pick shows in the parameters (where clicks are handled
+        # late, the next move brings it), then time for the marker to follow.
+        applied: set[str | None] = set()
+        while not applied and time.monotonic() - picked < 3.0:
+            self.nudge_pointer()
+            time.sleep(0.3)
+            applied = {m.property for m in self.dump.since(picked, "plugin->ui") if m.property != "bypass"}
+        time.sleep(1.0)
+        path = self.screenshot("preset-picked.png")
+        self.screenshot("preset-selector.png", PRESET_SELECTOR_TEXT_AREA)
+        marked = name_ends_with_marker(path, self.origin, PRESET_SELECTOR_TEXT_AREA)
+        if not applied:
+            self.xdotool("key", "Escape")
+            return CheckResult("preset-marker", False, f"\"{PICKED_PRESET_NAME}\" was not picked: no parameter "
+                                                       "changed within 3 s (see preset-picked.png)")
+        applied_text = f"{len(applied)} parameters changed by the pick"
+        if marked is None:
+            return CheckResult("preset-marker", False, f"could not read the preset selector ({applied_text}; "
+                                                       "see preset-picked.png)")
+        return CheckResult("preset-marker", not marked,
+                           f"\"{PICKED_PRESET_NAME}\" shows {'with' if marked else 'without'} the modified "
+                           f"marker \"*\" after it was picked ({applied_text}; preset-selector.png)")
+
+    def find_preset_item(self, name: str) -> tuple[int, int] | None:
+        """The screen position of `name` in the open preset list. The list's items are in the
+        order of the factory presets, one row each, below the selector."""
+        names = factory_preset_names()
+        if name not in names:
+            return None
+        row = names.index(name)
+        x, y = self.screen_position(PRESET_SELECTOR)
+        return x, y + PRESET_LIST_FIRST_ROW_OFFSET + row * PRESET_LIST_ROW_HEIGHT
+
+    def find_split_marker_x(self) -> int | None:
+        """The split marker's x in the editor: the one bright vertical line across the empty
+        upper part of the display (the presets move it)."""
+        path = self.screenshot("find-split-marker.png")
+        row = grey_pixels(path, (self.origin[0], self.origin[1] + SPLIT_MARKER_SEARCH_Y, EDITOR_SIZE[0], 1))[0]
+        background = sorted(row)[len(row) // 2]
+        bright = [x for x, value in enumerate(row) if value > background + 60]
+        return round(sum(bright) / len(bright)) if bright else None
+
+    def check_nan_close(self) -> CheckResult:
+        marker_x = self.find_split_marker_x()
+        if marker_x is None:
+            return CheckResult("nan-close", False, "the split marker was not found (see find-split-marker.png)")
+        # Over the marker's handle its label shows, beside it on the side with more room.
+        self.move_to((marker_x, SPLIT_HANDLE_Y), settle=0.3)
+        self.nudge_pointer()
+        time.sleep(0.4)
+        self.screenshot("split-label-shown.png")
+        side = -1 if marker_x > EDITOR_SIZE[0] // 2 else 1
+        self.move_to((marker_x + side * SPLIT_LABEL_OFFSET, SPLIT_HANDLE_Y), settle=0.3)
+        typed = time.monotonic()
+        self.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        # Each step ends with a small pointer move, as a user's hand makes: the steps then reach
+        # the window even where clicks and keys are handled late.
+        self.nudge_pointer()
+        time.sleep(0.5)
+        self.screenshot("split-label-editing.png")
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", "40", "nan")
+        self.xdotool("key", "Return")
+        self.nudge_pointer()
+        time.sleep(1.0)
+        reported = [m.value for m in self.dump.since(typed, "plugin->ui", "splitFreq")]
+        try:
+            self.screenshot("after-nan.png")
+        except subprocess.CalledProcessError:
+            pass
+        took = stop_process(self.jalv, grace_seconds=self.args.close_timeout)
+        values = f"splitFreq reported after typing: {', '.join(v or '?' for v in reported) or 'nothing'}"
+        if took is None:
+            return CheckResult("nan-close", False, f"hung, killed after {self.args.close_timeout:.0f} s ({values})")
+        return CheckResult("nan-close", took < 5.0,
+                           f"closed {took:.2f} s after SIGTERM, exit status {self.jalv.returncode} ({values})")
+
+
+def is_true(value: str | None) -> bool:
+    try:
+        return value is not None and float(value) >= 0.5
+    except ValueError:
+        return value.lower() == "true"
+
+
+def factory_preset_names() -> list[str]:
+    """The preset list's entries in order, as the plug-in lists them: "Default", then the
+    factory presets in the order that the resources' build file embeds them."""
+    source = (REPOSITORY / "resources/CMakeLists.txt").read_text(encoding="utf-8")
+    return ["Default"] + re.findall(r'"([^"/]+)\.xml"', source)
+
+
+def grey_pixels(screenshot: Path, area: tuple[int, int, int, int]) -> list[list[int]]:
+    """The grey levels (0 to 255) of `area` (x, y, width, height in screen pixels) of a screenshot,
+    row by row."""
+    x, y, w, h = area
+    data = subprocess.run(["convert", str(screenshot), "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                           "-colorspace", "Gray", "-depth", "8", "gray:-"], check=True, capture_output=True).stdout
+    return [list(data[row * w:(row + 1) * w]) for row in range(h)]
+
+
+def name_ends_with_marker(screenshot: Path, origin: tuple[int, int], area: tuple[int, int, int, int]) -> bool | None:
+    """Whether the preset name in `area` (editor pixels) ends with "*": the glyph before the
+    selector's chevron stays in the upper part of the text, where every letter of a preset name
+    reaches the baseline. None when the text cannot be read."""
+    x, y, w, h = area
+    pixels = grey_pixels(screenshot, (origin[0] + x, origin[1] + y, w, h))
+    background = sorted(v for line in pixels for v in line)[w * h // 2]
+    ink = [[abs(v - background) > 20 for v in line] for line in pixels]
+    columns = [any(ink[row][column] for row in range(h)) for column in range(w)]
+    glyphs: list[tuple[int, int]] = []  # column runs with ink, left to right
+    for column, has_ink in enumerate(columns):
+        if has_ink and (column == 0 or not columns[column - 1]):
+            glyphs.append((column, column))
+        elif has_ink:
+            glyphs[-1] = (glyphs[-1][0], column)
+    if len(glyphs) < 3:
+        return None
+    rows = [row for row in range(h) if any(ink[row])]
+    first, last = glyphs[-2]  # the last glyph of the name, before the chevron
+    glyph_rows = [row for row in range(h) if any(ink[row][first:last + 1])]
+    return max(glyph_rows) < rows[0] + (rows[-1] - rows[0]) * 0.6
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bundle", default=next((str(b) for b in DEFAULT_BUNDLES if b.exists()), None),
+                        help="the built QUORAL.lv2 bundle")
+    parser.add_argument("--out", default=str(REPOSITORY / "build/real-host"), help="folder for screenshots and logs")
+    parser.add_argument("--clicks", type=int, default=12)
+    parser.add_argument("--at-once-ms", type=int, default=300)
+    parser.add_argument("--close-timeout", type=float, default=10.0)
+    parser.add_argument("--no-audio", action="store_true", help="do not play sound through the plug-in")
+    parser.add_argument("--only", default="", help="comma-separated checks to run (default: all)")
+    parser.add_argument("--known-faults", default="",
+                        help="comma-separated checks whose failure is known: reported, but not failing the run")
+    args = parser.parse_args()
+    known_faults = {name for name in args.known_faults.split(",") if name}
+
+    for tool in ["Xvfb", "jackd", "jack_lsp", "jalv.gtk3", "xdotool", "xwininfo", "import", "convert", "sox", "stdbuf"]:
+        if shutil.which(tool) is None:
+            print(f"real-host test skipped: {tool} is missing (scripts/install-dependencies.sh installs it)")
+            return 77
+    if args.bundle is None or not Path(args.bundle, "manifest.ttl").exists():
+        print("real-host test: no built LV2 bundle (give --bundle)")
+        return 2
+    Path(args.out).mkdir(parents=True, exist_ok=True)
+
+    def end_on_signal(signum, _frame):
+        raise SystemExit(128 + signum)
+
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, end_on_signal)
+
+    processes = ProcessGroup()
+    results: list[CheckResult] = []
+    work = Path(tempfile.mkdtemp(prefix="quoral-real-host-"))
+    try:
+        session = RealHostSession(args, work, processes)
+        session.start_x_server()
+        session.start_jack_server()
+        session.start_jalv()
+        audio = session.feed_audio()
+        print(f"jalv {session.env['DISPLAY']}, editor at {session.origin}, audio {'on' if audio else 'off'}, "
+              f"bundle {args.bundle}", flush=True)
+        time.sleep(1.5)
+        session.screenshot("window.png")
+        checks = [("bypass-rate", session.check_bypass_rate),
+                  ("clicks", session.check_clicks),
+                  ("knob-drag", session.check_knob_drag),
+                  ("bypass-button", session.check_bypass_button),
+                  ("preset-marker", session.check_preset_marker),
+                  ("nan-close", session.check_nan_close)]
+        wanted = {name for name in args.only.split(",") if name}
+        for name, check in checks:
+            if wanted and name not in wanted:
+                continue
+            try:
+                result = check()
+            except Exception as error:  # one broken check must not hide the others
+                result = CheckResult(name, False, f"could not run: {error}")
+            results.append(result)
+            verdict = "PASS" if result.passed else "FAIL"
+            if name in known_faults:
+                verdict += " (known fault)" if not result.passed else " (listed as a known fault: take it off the list)"
+            print(f"{verdict} {result.name}: {result.detail}", flush=True)
+    except RuntimeError as error:
+        print(f"real-host test: {error}")
+        return 2
+    finally:
+        processes.stop_all()
+        shutil.rmtree(work, ignore_errors=True)
+
+    passed = sum(r.passed for r in results)
+    unexpected = [r.name for r in results if not r.passed and r.name not in known_faults]
+    print(f"real-host checks: {passed} passed, {len(results) - passed} failed"
+          + (f", {len(results) - passed - len(unexpected)} of them known faults" if len(results) > passed else ""))
+    return 1 if unexpected else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
