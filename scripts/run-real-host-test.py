@@ -28,8 +28,7 @@ script starts runs in a session of its own and is ended when the script ends, wh
 the servers are private (Xvfb picks a free display number, JACK runs under a unique name and no
 client may start or reach another JACK server), so nothing touches another X or JACK server.
 
-Exit status: 0 when every check passes (or fails only as a known fault, --known-faults), 1 when
-one fails, 2 when the host could not be run, 77 when a tool it needs is missing (skipped).
+Exit status: 0 when every check passes, 1 when one fails, 2 when the host could not be run, 77 when a tool it needs is missing (skipped).
 
 Needs: jalv, jackd2, xvfb, xdotool, x11-utils (xwininfo), imagemagick (import), sox; and for
 audio through the plug-in (so that the spectra draw) sndfile-tools (sndfile-jackplay).
@@ -594,10 +593,7 @@ def main() -> int:
     parser.add_argument("--close-timeout", type=float, default=10.0)
     parser.add_argument("--no-audio", action="store_true", help="do not play sound through the plug-in")
     parser.add_argument("--only", default="", help="comma-separated checks to run (default: all)")
-    parser.add_argument("--known-faults", default="",
-                        help="comma-separated checks whose failure is known: reported, but not failing the run")
     args = parser.parse_args()
-    known_faults = {name for name in args.known_faults.split(",") if name}
 
     for tool in ["Xvfb", "jackd", "jack_lsp", "jalv.gtk3", "xdotool", "xwininfo", "import", "convert", "sox", "stdbuf"]:
         if shutil.which(tool) is None:
@@ -643,8 +639,6 @@ def main() -> int:
                 result = CheckResult(name, False, f"could not run: {error}")
             results.append(result)
             verdict = "PASS" if result.passed else "FAIL"
-            if name in known_faults:
-                verdict += " (known fault)" if not result.passed else " (listed as a known fault: take it off the list)"
             print(f"{verdict} {result.name}: {result.detail}", flush=True)
     except RuntimeError as error:
         print(f"real-host test: {error}")
@@ -654,10 +648,8 @@ def main() -> int:
         shutil.rmtree(work, ignore_errors=True)
 
     passed = sum(r.passed for r in results)
-    unexpected = [r.name for r in results if not r.passed and r.name not in known_faults]
-    print(f"real-host checks: {passed} passed, {len(results) - passed} failed"
-          + (f", {len(results) - passed - len(unexpected)} of them known faults" if len(results) > passed else ""))
-    return 1 if unexpected else 0
+    print(f"real-host checks: {passed} passed, {len(results) - passed} failed")
+    return 0 if passed == len(results) else 1
 
 
 if __name__ == "__main__":
