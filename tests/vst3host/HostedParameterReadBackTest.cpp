@@ -9,6 +9,8 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <ostream>
+#include <string>
 
 namespace
 {
@@ -86,7 +88,18 @@ class HostedParameterReadBackTest : public ::testing::TestWithParam<BlockFeeder:
 {
 };
 
+const char* transportName (BlockFeeder::Transport transport)
+{
+    return transport == BlockFeeder::Transport::playing ? "TransportPlaying" : "TransportStopped";
+}
+
 } // namespace
+
+// Names the transport in test listings and failures.
+void PrintTo (BlockFeeder::Transport transport, std::ostream* stream)
+{
+    *stream << transportName (transport);
+}
 
 // A host sets a non-finite value the way its controller does (setParamNormalized on the edit
 // controller, then a parameter change in the next process call) while blocks are processed. The
@@ -136,4 +149,4 @@ TEST_P (HostedParameterReadBackTest, TheHostReadsBackTheFiniteValueThePluginKept
 INSTANTIATE_TEST_SUITE_P (Vst3Host,
                           HostedParameterReadBackTest,
                           ::testing::Values (BlockFeeder::Transport::stopped, BlockFeeder::Transport::playing),
-                          [] (const auto& testInfo) { return testInfo.param == BlockFeeder::Transport::playing ? "TransportPlaying" : "TransportStopped"; });
+                          [] (const auto& testInfo) { return std::string (transportName (testInfo.param)); });
