@@ -48,18 +48,21 @@ struct ParameterChangeHookArgument<juce::AudioParameterChoice>
 ///
 /// The host must end up with the kept value too: the framework's `setValueNotifyingHost` tells
 /// the listeners (the format wrappers among them, and through them the host) the value the host
-/// sent, not the one kept, and the VST3 wrapper passes on no change that came from its host, so
-/// its controller would go on showing and saving a NaN or an infinity. So whenever a value beyond
-/// 0..1 arrives (in the framework's broadcast, or repaired in `valueChanged`), the parameter later
-/// tells its listeners the value it holds, on the message thread, through the framework's own
-/// notification: every wrapper passes that on to its host. The value announced is the
-/// parameter's value at that moment, so for the plug-in the announcement changes nothing.
+/// sent, not the one kept, and the VST3 wrapper passes on no change that came from its host:
+/// the host would go on showing and saving what it sent (the wrapper's controller clamps an
+/// infinity but keeps a NaN; a host's own record of the value keeps either). So whenever a value
+/// beyond 0..1 arrives (in the framework's broadcast, or repaired in `valueChanged`), the
+/// parameter later tells its listeners the value it holds, on the message thread, through the
+/// framework's own notification: every wrapper passes that on to its host. The value announced
+/// is the parameter's value at that moment, so for the plug-in the announcement changes nothing.
 ///
 /// Threads: as the base class (any thread may set the value); the announcement runs on the
 /// message thread, and several values beyond the range before it runs give one announcement.
 /// Real-time: `setValue` allocates nothing and takes no lock of ours. A value beyond the range
 /// posts one message through the framework's queue (which locks and may allocate), once until
-/// the announcement runs, as `juce::AsyncUpdater` does.
+/// the announcement runs, as `juce::AsyncUpdater` does. While the announcement's listeners run,
+/// the framework holds this parameter's listener lock, as for any notification from the message
+/// thread.
 /// Lifetime: destruction cancels a pending announcement; it must happen on the message thread or
 /// with the message manager locked (the processor's destructor locks it, MessageThreadExclusion).
 /// When no message loop runs, nothing is announced.
