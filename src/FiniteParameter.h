@@ -51,10 +51,11 @@ struct ParameterChangeHookArgument<juce::AudioParameterChoice>
 /// sent, not the one kept, and the VST3 wrapper passes on no change that came from its host:
 /// the host would go on showing and saving what it sent (the wrapper's controller clamps an
 /// infinity but keeps a NaN; a host's own record of the value keeps either). So whenever a value
-/// beyond 0..1 arrives (in the framework's broadcast, or repaired in `valueChanged`), the
-/// parameter later tells its listeners the value it holds, on the message thread, through the
-/// framework's own notification: every wrapper passes that on to its host. The value announced
-/// is the parameter's value at that moment, so for the plug-in the announcement changes nothing.
+/// beyond 0..1 arrives in the framework's broadcast, the parameter later tells its listeners the
+/// value it holds, on the message thread, through the framework's own notification: every
+/// wrapper passes that on to its host. The value announced is the parameter's value at that
+/// moment, so for the plug-in the announcement changes nothing. A caller that sets a value
+/// without notifying (no host does) is told nothing.
 ///
 /// Threads: as the base class (any thread may set the value); the announcement runs on the
 /// message thread, and several values beyond the range before it runs give one announcement.
@@ -104,15 +105,15 @@ private:
             return;
         }
 
-        // A caller that sets without notifying hears of the repair through the announcement.
-        keptValueAnnouncer.triggerAsyncUpdate();
-
         // Sets the value again, which calls this hook again with a value in range.
         asParameter().setValue (std::isnan (stored) ? lastValueInRange.load (std::memory_order_relaxed) : std::clamp (stored, 0.0f, 1.0f));
     }
 
     // The framework's broadcast after `setValue`, with the value as sent: the only place where an
-    // infinity, or a NaN that a choice rounded, can still be seen.
+    // infinity, or a NaN that a choice rounded, can still be seen. Only here, not at the repair
+    // above as well, so that one value sent gives one announcement: under LV2, any announcement
+    // still on its way races with a host that frees the instance (the wrapper takes its
+    // listeners away without the message thread's lock).
     void parameterValueChanged (int, float sentValue) override
     {
         if (! isInRange (sentValue))

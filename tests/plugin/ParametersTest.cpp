@@ -372,12 +372,6 @@ TEST_F (ParametersTest, ValuesWithinTheRangeAndBurstsOfValuesBeyondItAnnounceNot
     const auto announcements = recorder.onMessageThread();
     ASSERT_EQ (announcements.size(), 1u);
     EXPECT_EQ (announcements[0].value, 0.0f) << "the last value sent was -inf";
-
-    // A caller that sets without notifying anyone still hears of a repair.
-    asHostSeesIt.setValue (notANumber);
-    dispatchPendingMessages();
-    ASSERT_EQ (recorder.onMessageThread().size(), 2u);
-    EXPECT_EQ (recorder.onMessageThread()[1].value, 0.0f);
 }
 
 namespace
