@@ -345,7 +345,7 @@ TEST_F (ParametersTest, AValueBeyondTheRangeFromAHostThreadIsFollowedByTheKeptVa
     }
 }
 
-TEST_F (ParametersTest, ValuesWithinTheRangeAndBurstsOfValuesBeyondItAnnounceNothingMoreThanOnce)
+TEST_F (ParametersTest, ValuesWithinTheRangeAnnounceNothingAndABurstBeyondItAnnouncesOnce)
 {
     auto& dryWet = host.parameter<juce::AudioParameterFloat> (ParameterIds::dryWet);
     auto& asHostSeesIt = static_cast<juce::AudioProcessorParameter&> (dryWet);
