@@ -1,10 +1,13 @@
 #pragma once
 
+#include "AsyncCallback.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 /// The argument of each base's change hook: the plain value, the state, the choice index.
 template <typename>
@@ -30,35 +33,72 @@ struct ParameterChangeHookArgument<juce::AudioParameterChoice>
 
 /// A framework parameter (`juce::AudioParameterFloat`, `juce::AudioParameterBool` or
 /// `juce::AudioParameterChoice`) whose value is always a finite number within its range, whatever
-/// a host or its automation sends.
+/// a host or its automation sends, and whose host is told the value it kept.
 ///
 /// Hosts hand values straight to `setValue`, NaN and infinities included, and the framework stores
-/// them: a NaN "dryWet" then makes every output sample not a number, and the host reads NaN back.
-/// Here a NaN carries no value and is ignored: the last value within the range comes back. (A
-/// choice never stores one: the framework rounds it to the first choice, which is the default of
-/// both of ours.) An infinity, like any value beyond the range, is as far as the range goes: the
-/// float and choice parameters clamp it on their own; for the bool it is done here.
+/// them: a NaN "dryWet" then makes every output sample not a number. Here a NaN carries no value
+/// and is ignored: the last value within the range comes back. (A choice never stores one: the
+/// framework rounds it to the first choice, which is the default of both of ours.) An infinity,
+/// like any value beyond the range, is as far as the range goes: the float and choice parameters
+/// clamp it on their own; for the bool it is done here.
 ///
 /// The framework's `setValue` stores first and then calls `valueChanged`, where the value is
 /// checked and, when out of range, set again. Another thread may read the stored value in between;
 /// the audio callback therefore keeps its own last finite value as well.
 ///
-/// Threads: as the base class (any thread may set the value). Real-time: `setValue` allocates
-/// nothing and takes no lock.
+/// The host must end up with the kept value too: the framework's `setValueNotifyingHost` tells
+/// the listeners (the format wrappers among them, and through them the host) the value the host
+/// sent, not the one kept, and the VST3 wrapper passes on no change that came from its host:
+/// the host would go on showing and saving what it sent (the wrapper's controller clamps an
+/// infinity but keeps a NaN; a host's own record of the value keeps either). So whenever a value
+/// beyond 0..1 arrives in the framework's broadcast, the parameter later tells its listeners the
+/// value it holds, on the message thread, through the framework's own notification: every
+/// wrapper passes that on to its host. The value announced is the parameter's value at that
+/// moment, so for the plug-in the announcement changes nothing. A caller that sets a value
+/// without notifying (no host does) is told nothing.
+///
+/// Threads: as the base class (any thread may set the value); the announcement runs on the
+/// message thread, and several values beyond the range before it runs give one announcement.
+/// Real-time: `setValue` allocates nothing and takes no lock of ours. A value beyond the range
+/// posts one message through the framework's queue (which locks and may allocate), once until
+/// the announcement runs, as `juce::AsyncUpdater` does. While the announcement's listeners run,
+/// the framework holds this parameter's listener lock, as for any notification from the message
+/// thread.
+/// Lifetime: destruction cancels a pending announcement; it must happen on the message thread or
+/// with the message manager locked (the processor's destructor locks it, MessageThreadExclusion).
+/// When no message loop runs, nothing is announced.
 template <typename Base>
-class FiniteParameter final : public Base
+class FiniteParameter final : public Base,
+                              private juce::AudioProcessorParameter::Listener
 {
 public:
-    using Base::Base;
+    template <typename... Arguments>
+    explicit FiniteParameter (Arguments&&... arguments)
+        : Base (std::forward<Arguments> (arguments)...)
+    {
+        Base::addListener (this);
+    }
+
+    ~FiniteParameter() override
+    {
+        Base::removeListener (this);
+        keptValueAnnouncer.cancelPendingUpdate();
+    }
+
+    FiniteParameter (const FiniteParameter&) = delete;
+    FiniteParameter& operator= (const FiniteParameter&) = delete;
 
 private:
+    juce::AudioProcessorParameter& asParameter() noexcept { return *this; }
+
+    static bool isInRange (float normalisedValue) noexcept { return normalisedValue >= 0.0f && normalisedValue <= 1.0f; }
+
     void valueChanged (typename ParameterChangeHookArgument<Base>::Type newValue) override
     {
         // The value the framework just stored, normalised, as hosts read it.
-        auto& parameter = static_cast<juce::AudioProcessorParameter&> (*this);
-        const float stored = parameter.getValue();
+        const float stored = asParameter().getValue();
 
-        if (stored >= 0.0f && stored <= 1.0f)
+        if (isInRange (stored))
         {
             lastValueInRange.store (stored, std::memory_order_relaxed);
             Base::valueChanged (newValue);
@@ -66,9 +106,29 @@ private:
         }
 
         // Sets the value again, which calls this hook again with a value in range.
-        parameter.setValue (std::isnan (stored) ? lastValueInRange.load (std::memory_order_relaxed) : std::clamp (stored, 0.0f, 1.0f));
+        asParameter().setValue (std::isnan (stored) ? lastValueInRange.load (std::memory_order_relaxed) : std::clamp (stored, 0.0f, 1.0f));
+    }
+
+    // The framework's broadcast after `setValue`, with the value as sent: the only place where an
+    // infinity, or a NaN that a choice rounded, can still be seen. Only here, not at the repair
+    // above as well, so that one value sent gives one announcement: under LV2, any announcement
+    // still on its way races with a host that frees the instance (the wrapper takes its
+    // listeners away without the message thread's lock).
+    void parameterValueChanged (int, float sentValue) override
+    {
+        if (! isInRange (sentValue))
+            keptValueAnnouncer.triggerAsyncUpdate();
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    // [message thread]
+    void announceKeptValue()
+    {
+        asParameter().sendValueChangedMessageToListeners (asParameter().getValue());
     }
 
     // Starts at the default, which the base has stored by now.
     std::atomic<float> lastValueInRange { static_cast<juce::AudioProcessorParameter&> (*this).getValue() };
+    halvex::AsyncCallback keptValueAnnouncer { [this] { announceKeptValue(); } };
 };

@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -52,7 +55,6 @@ TEST (Lv2HostedInstance, TheFirstBlockAnnouncesTheValueOfEveryParameter)
 
     EXPECT_EQ (announced.size(), defaults.size());
 }
-
 
 //==============================================================================
 constexpr double hostRate = 48000.0;
@@ -183,6 +185,64 @@ TEST (Lv2HostedInstance, TheBlankProgramPresetChangesNothing)
     EXPECT_EQ (output, reference);
     EXPECT_EQ (picked.announcedParameters(), untouched.announcedParameters());
     EXPECT_EQ (picked.announcementCounts(), untouched.announcementCounts());
+}
+
+// A host that sends NaN (broken automation) holds NaN in its own controls until the plug-in
+// tells it the value it kept, the last good one. (The wrapper itself turns a NaN for a choice into
+// its first choice, and clamps an infinity, before the parameter sees either: the plug-in cannot
+// tell those from values the host meant.)
+TEST (Lv2HostedInstance, ANaNFromTheHostIsAnsweredWithTheValueKept)
+{
+    struct NaNCase
+    {
+        const char* identifier;
+        float goodValue; // plain, away from the default
+    };
+
+    const NaNCase cases[] = {
+        { "dryWet", 50.0f },
+        { "splitFreq", 1000.0f },
+        { "lowBandOnOff", 0.0f },
+    };
+
+    const ScopedTemporaryHome home;
+    Lv2Host host (bundleUnderTest(), quoralPluginUri, 48000.0, 256);
+
+    std::vector<float> silence (256, 0.0f), left (256), right (256);
+    const std::vector<const float*> inputs { silence.data(), silence.data() };
+    const std::vector<float*> outputs { left.data(), right.data() };
+
+    // The first block announces the defaults; the host's own values are not echoed back.
+    host.process (inputs, {}, outputs, 256);
+
+    for (const auto& nanCase : cases)
+        host.setParameter (nanCase.identifier, nanCase.goodValue);
+
+    host.process (inputs, {}, outputs, 256);
+
+    for (const auto& nanCase : cases)
+        host.setParameter (nanCase.identifier, std::numeric_limits<float>::quiet_NaN());
+
+    // The answer comes from the plug-in's message thread and goes out with a later block.
+    const auto allAnswered = [&host, &cases]
+    {
+        for (const auto& nanCase : cases)
+            if (host.announcedParameters().at (nanCase.identifier) != nanCase.goodValue)
+                return false;
+
+        return true;
+    };
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+
+    do
+    {
+        host.process (inputs, {}, outputs, 256);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    } while (! allAnswered() && std::chrono::steady_clock::now() < deadline);
+
+    for (const auto& nanCase : cases)
+        EXPECT_EQ (host.announcedParameters().at (nanCase.identifier), nanCase.goodValue) << nanCase.identifier;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "HostThread.h"
 #include "ParameterHost.h"
 #include "Parameters.h"
 #include "TestHarness.h"
@@ -5,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -243,4 +249,157 @@ TEST_F (ParametersTest, StatePropertyFollowsAReplacedParameterState)
 
     host.parameters.replaceState (juce::ValueTree ("Processor"));
     EXPECT_TRUE (gate.get()) << "a state without the property reads the default";
+}
+
+//==============================================================================
+namespace
+{
+
+/// What a format wrapper hears of one parameter: every notification, with the value the
+/// parameter held at that moment and whether it came on the message thread.
+class NotificationRecorder final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    struct Notification
+    {
+        float value;
+        float held;
+        bool onMessageThread;
+    };
+
+    explicit NotificationRecorder (juce::AudioProcessorParameter& parameterToWatch)
+        : parameter (parameterToWatch)
+    {
+        parameter.addListener (this);
+    }
+
+    ~NotificationRecorder() override { parameter.removeListener (this); }
+
+    NotificationRecorder (const NotificationRecorder&) = delete;
+    NotificationRecorder& operator= (const NotificationRecorder&) = delete;
+
+    [[nodiscard]] std::vector<Notification> onMessageThread() const
+    {
+        const std::scoped_lock lock (mutex);
+        std::vector<Notification> result;
+
+        for (const auto& notification : notifications)
+            if (notification.onMessageThread)
+                result.push_back (notification);
+
+        return result;
+    }
+
+private:
+    void parameterValueChanged (int, float value) override
+    {
+        const std::scoped_lock lock (mutex);
+        notifications.push_back ({ value, parameter.getValue(), juce::MessageManager::getInstance()->isThisTheMessageThread() });
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioProcessorParameter& parameter;
+    mutable std::mutex mutex;
+    std::vector<Notification> notifications;
+};
+
+const float notANumber = std::numeric_limits<float>::quiet_NaN();
+const float infinity = std::numeric_limits<float>::infinity();
+
+} // namespace
+
+TEST_F (ParametersTest, AValueBeyondTheRangeFromAHostThreadIsFollowedByTheKeptValueOnTheMessageThread)
+{
+    // The framework tells listeners (the format wrappers, and through them the host) the value
+    // the host sent. The parameter then tells them the value it kept, so that the host ends up
+    // holding that one too.
+    for (auto* parameter : host.getParameters())
+    {
+        for (const float sent : { notANumber, infinity, -infinity, 1.5f })
+        {
+            SCOPED_TRACE (parameter->getName (64) + " set to " + juce::String (sent));
+
+            parameter->setValueNotifyingHost (0.4f);
+            const float goodValue = parameter->getValue();
+            dispatchPendingMessages();
+
+            const NotificationRecorder recorder (*parameter);
+            onHostThread<bool> ([&]
+            {
+                parameter->setValueNotifyingHost (sent);
+                return true;
+            });
+
+            const bool isChoice = dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr;
+            const float kept = std::isnan (sent) ? (isChoice ? parameter->getDefaultValue() : goodValue) : (sent > 0.0f ? 1.0f : 0.0f);
+
+            ASSERT_TRUE (runMessageLoopUntil ([&recorder] { return ! recorder.onMessageThread().empty(); })) << "nothing was announced";
+            dispatchPendingMessages();
+
+            const auto announcements = recorder.onMessageThread();
+            ASSERT_EQ (announcements.size(), 1u);
+            EXPECT_EQ (announcements[0].value, kept);
+            EXPECT_EQ (announcements[0].held, kept) << "the announcement is the value held, no change";
+        }
+    }
+}
+
+TEST_F (ParametersTest, ValuesWithinTheRangeAnnounceNothingAndABurstBeyondItAnnouncesOnce)
+{
+    auto& dryWet = host.parameter<juce::AudioParameterFloat> (ParameterIds::dryWet);
+    auto& asHostSeesIt = static_cast<juce::AudioProcessorParameter&> (dryWet);
+    const NotificationRecorder recorder (dryWet);
+
+    std::thread automation ([&asHostSeesIt]
+    {
+        for (int block = 0; block < 100; ++block)
+            asHostSeesIt.setValueNotifyingHost (block % 2 == 0 ? 0.25f : 0.75f);
+    });
+    automation.join();
+    dispatchPendingMessages();
+    EXPECT_TRUE (recorder.onMessageThread().empty()) << "values within the range are the host's own";
+
+    // Broken automation: every block NaN or an infinity, before the message thread gets to run.
+    std::thread brokenAutomation ([&asHostSeesIt]
+    {
+        for (int block = 0; block < 100; ++block)
+            asHostSeesIt.setValueNotifyingHost (block % 3 == 0 ? notANumber : (block % 3 == 1 ? infinity : -infinity));
+    });
+    brokenAutomation.join();
+    dispatchPendingMessages();
+
+    const auto announcements = recorder.onMessageThread();
+    ASSERT_EQ (announcements.size(), 1u);
+    EXPECT_EQ (announcements[0].value, 0.0f) << "the last value sent was -inf";
+}
+
+namespace
+{
+
+[[noreturn]] void nonFiniteValuesAfterTheLoopHasStopped()
+{
+    auto parameters = std::make_unique<ParameterHost>();
+    juce::MessageManager::getInstance()->stopDispatchLoop();
+
+    std::thread hostThread ([&parameters]
+    {
+        auto& dryWet = parameters->parameter<juce::AudioParameterFloat> (ParameterIds::dryWet);
+        static_cast<juce::AudioProcessorParameter&> (dryWet).setValueNotifyingHost (notANumber);
+        const bool kept = dryWet.get() == 100.0f;
+
+        // The announcement could not be posted; the parameter dies on this thread.
+        parameters.reset();
+        exitWith (kept, "the value was not kept");
+    });
+    hostThread.join();
+    exitWith (false, "unreachable");
+}
+
+} // namespace
+
+TEST (FiniteParameterDeathTest, KeepsItsValueAndDiesCleanlyWhenTheMessageLoopHasStopped)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (nonFiniteValuesAfterTheLoopHasStopped(), ::testing::ExitedWithCode (0), "");
 }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -49,6 +50,10 @@ TEST (ProcessorLifetime, InstancesLiveAndDieOnAHostThreadWhileTheMessageThreadRu
             juce::MidiBuffer midi;
             buffer.clear();
             processor->processBlock (buffer, midi);
+
+            // Broken automation: the parameter announces the value it kept on the message
+            // thread, which may still be on its way when the instance goes.
+            processor->dryWet->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
 
             // Every other one lives long enough for the timer and the updates to reach it.
             if (instance % 2 == 0)

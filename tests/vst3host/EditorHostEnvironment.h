@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/// What the VST3 editor tests' `main` (EditorHostMain.cpp) sets up before any test runs, in this
+/// order: a temporary home folder; a private Xvfb server, which DISPLAY points at (the plug-in
+/// inside the bundle opens its own connection to it); Xlib made thread-safe with an X error
+/// handler that counts errors instead of ending the process (neither framework copy installs
+/// one, and a server without a window manager answers window-manager requests with errors); the
+/// host's framework, with its message manager on the test thread.
+
+/// Deletes the temporary home folder, for a process that ends without running destructors.
+void removeProcessHome();
+
+/// X protocol errors reported so far in this process; a bare X server reports some for every
+/// window, so compare counts, never expect zero.
+[[nodiscard]] int countXErrors() noexcept;
+
+/// What the X server shows in `screenArea`, as an opaque image: the host's window with the
+/// plug-in's window embedded in it, OpenGL drawing included.
+[[nodiscard]] juce::Image captureScreen (juce::Rectangle<int> screenArea);
