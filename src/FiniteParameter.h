@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AsyncCallback.h"
+#include "KeptValueAnnouncement.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -66,9 +67,11 @@ struct ParameterChangeHookArgument<juce::AudioParameterChoice>
 /// thread.
 /// Lifetime: destruction cancels a pending announcement; it must happen on the message thread or
 /// with the message manager locked (the processor's destructor locks it, MessageThreadExclusion).
-/// When no message loop runs, nothing is announced.
+/// When no message loop runs, nothing is announced. Under LV2 the processor makes the
+/// announcement from its audio callback instead (`KeptValueAnnouncement`).
 template <typename Base>
 class FiniteParameter final : public Base,
+                              public KeptValueAnnouncement,
                               private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -87,6 +90,14 @@ public:
 
     FiniteParameter (const FiniteParameter&) = delete;
     FiniteParameter& operator= (const FiniteParameter&) = delete;
+
+    void announceFromTheAudioCallbackOnly() noexcept override { isAnnouncedByTheAudioCallback.store (true); }
+
+    void announceKeptValueIfDue() override
+    {
+        if (isAnnouncementDue.exchange (false))
+            announceKeptValue();
+    }
 
 private:
     juce::AudioProcessorParameter& asParameter() noexcept { return *this; }
@@ -116,13 +127,18 @@ private:
     // listeners away without the message thread's lock).
     void parameterValueChanged (int, float sentValue) override
     {
-        if (! isInRange (sentValue))
+        if (isInRange (sentValue))
+            return;
+
+        if (isAnnouncedByTheAudioCallback.load())
+            isAnnouncementDue.store (true);
+        else
             keptValueAnnouncer.triggerAsyncUpdate();
     }
 
     void parameterGestureChanged (int, bool) override {}
 
-    // [message thread]
+    // [message thread, or the audio callback under LV2]
     void announceKeptValue()
     {
         asParameter().sendValueChangedMessageToListeners (asParameter().getValue());
@@ -131,4 +147,6 @@ private:
     // Starts at the default, which the base has stored by now.
     std::atomic<float> lastValueInRange { static_cast<juce::AudioProcessorParameter&> (*this).getValue() };
     halvex::AsyncCallback keptValueAnnouncer { [this] { announceKeptValue(); } };
+    std::atomic<bool> isAnnouncedByTheAudioCallback { false };
+    std::atomic<bool> isAnnouncementDue { false };
 };

@@ -108,6 +108,18 @@ Processor::Processor()
     find (carrierEnabled, ParameterIds::carrierEnabled);
     find (carrierSource, ParameterIds::carrierSource);
 
+    if (wrapperType == wrapperType_LV2)
+    {
+        for (auto* parameter : getParameters())
+        {
+            if (auto* announcement = dynamic_cast<KeptValueAnnouncement*> (parameter))
+            {
+                announcement->announceFromTheAudioCallbackOnly();
+                keptValueAnnouncements.push_back (announcement);
+            }
+        }
+    }
+
     addListener (this);
 }
 
@@ -375,6 +387,11 @@ void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::Mi
 void Processor::processBlockInPieces (juce::AudioBuffer<float>& buffer, bool isHostBypassed)
 {
     const juce::ScopedNoDenormals noDenormals;
+
+    // After the host's parameter messages of this block, so the wrapper sends the answer to a
+    // refused value with this block.
+    for (auto* announcement : keptValueAnnouncements)
+        announcement->announceKeptValueIfDue();
 
     if (isSampleRateTooLow.load (std::memory_order_acquire) || preparedBlockSize <= 0)
     {

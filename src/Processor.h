@@ -2,6 +2,7 @@
 
 #include "AsyncCallback.h"
 #include "AsyncChangeUpdater.h"
+#include "KeptValueAnnouncement.h"
 #include "MessageThreadExclusion.h"
 #include "Model.h"
 #include "Parameters.h"
@@ -71,7 +72,9 @@ struct StateIds
 /// and releaseResources on the host's preparing thread, never while processBlock runs;
 /// processBlock on the host's audio thread. The audio thread reads parameters and the state
 /// caches without locks and writes `sidechainLevel` and the analysers' queues.
-/// Real-time: processBlock allocates nothing and takes no lock.
+/// Real-time: processBlock allocates nothing and takes no lock of its own. Under LV2, after a
+/// host value that a parameter refused (a NaN), the next block tells the host the value kept,
+/// through the framework's notification, which takes that parameter's listener lock.
 class Processor : private MessageThreadExclusion,
                   public juce::AudioProcessor,
                   public juce::AudioProcessorListener
@@ -271,6 +274,9 @@ private:
 
     // Whether the parameters' values have been announced to an LV2 host (preparing thread only).
     bool hasAnnouncedParameterValues = false;
+
+    // Under LV2, every parameter, whose kept value the audio callback announces to the host.
+    std::vector<KeptValueAnnouncement*> keptValueAnnouncements;
 
     // Keeps overlapping state calls from leaving processing suspended.
     ProcessingSuspension stateSuspension { *this };

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +15,6 @@
 #include <limits>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -223,26 +221,19 @@ TEST (Lv2HostedInstance, ANaNFromTheHostIsAnsweredWithTheValueKept)
     for (const auto& nanCase : cases)
         host.setParameter (nanCase.identifier, std::numeric_limits<float>::quiet_NaN());
 
-    // The answer comes from the plug-in's message thread and goes out with a later block.
-    const auto allAnswered = [&host, &cases]
-    {
-        for (const auto& nanCase : cases)
-            if (host.announcedParameters().at (nanCase.identifier) != nanCase.goodValue)
-                return false;
-
-        return true;
-    };
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
-
-    do
-    {
-        host.process (inputs, {}, outputs, 256);
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    } while (! allAnswered() && std::chrono::steady_clock::now() < deadline);
+    // Answered with the very block that carried the NaN: the plug-in's audio callback announces
+    // the kept value, and the wrapper sends it at the end of that block.
+    host.process (inputs, {}, outputs, 256);
 
     for (const auto& nanCase : cases)
         EXPECT_EQ (host.announcedParameters().at (nanCase.identifier), nanCase.goodValue) << nanCase.identifier;
+
+    const auto countsAfterTheAnswer = host.announcementCounts();
+
+    for (int block = 0; block < 20; ++block)
+        host.process (inputs, {}, outputs, 256);
+
+    EXPECT_EQ (host.announcementCounts(), countsAfterTheAnswer) << "one answer per value refused";
 }
 
 } // namespace
