@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, testing and benchmarking QUORAL needs.
-# Idempotent; run as root (or through sudo) after `apt-get update`.
+# Idempotent; run as root (or through sudo). When a package is missing it first updates the
+# package lists (a fresh Debian 12 has none, and apt would find no package); with everything
+# installed it touches neither the network nor apt.
 set -euo pipefail
 
 packages=(
@@ -29,4 +31,6 @@ fi
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update
 "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
