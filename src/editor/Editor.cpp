@@ -14,7 +14,8 @@ Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
       state (std::move (editorState)),
       content (std::make_unique<Content> (*this, processorToEdit)),
       resizer (this, &constrainer),
-      resizerAnimator (resizer, [this] (float alpha) { setResizerAlpha (alpha); }, halvex::defaultEaseOptions())
+      resizerAnimator (resizer, [this] (float alpha) { setResizerAlpha (alpha); }, halvex::defaultEaseOptions()),
+      queuedXEventDispatcher (*this)
 {
     addAndMakeVisible (*content);
     addAndMakeVisible (resizer);
