@@ -170,12 +170,19 @@ juce::Label* RotarySliderQuoralV1::createTextBox()
     // A box rebuilt while the pointer is over the knob stays as visible as the old one was.
     box->setAlpha (hoverAnimator.getCurrentValue());
 
-    box->setEditable (false, true, false);
+    setTextEntryEnabled (*box);
     box->onEditorShow = [this] { hoverAnimator.setKeepEasedIn (true); };
     box->onEditorHide = [this] { hoverAnimator.setKeepEasedIn (false); };
 
     textBox = box.get();
     return box.release();
+}
+
+void RotarySliderQuoralV1::setTextEntryEnabled (juce::Label& box) const
+{
+    // A value is typed after a double-click on the text; a single click starts a drag. While
+    // the knob is disabled nothing is typed.
+    box.setEditable (false, isEnabled(), false);
 }
 
 juce::Rectangle<int> RotarySliderQuoralV1::getTextBoxBounds() const
@@ -204,6 +211,16 @@ void RotarySliderQuoralV1::parentHierarchyChanged()
     // A new parent may bring other colours: rebuild the text box from them.
     lookAndFeelChanged();
     updateText();
+}
+
+void RotarySliderQuoralV1::enablementChanged()
+{
+    juce::Slider::enablementChanged();
+
+    // JUCE's slider makes its text box editable on a single click when it is enabled again,
+    // which would end the double-click entry: the knob's own setting goes back on.
+    if (textBox != nullptr)
+        setTextEntryEnabled (*textBox);
 }
 
 bool RotarySliderQuoralV1::hitTest (int x, int y)
