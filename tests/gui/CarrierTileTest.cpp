@@ -14,6 +14,7 @@
 #include <Palette.h>
 #include <StyleHelpers.h>
 #include <editor/ExternalCarrierDisplay.h>
+#include <editor/PanelPresentation.h>
 #include <editor/WhiteNoiseCarrierDisplay.h>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,41 @@ TEST_F (CarrierTile, TheDisplayIsBuiltAfreshOnEverySourceChange)
         EXPECT_TRUE (display->isShowingActivePicture()) << "the carrier is on";
         EXPECT_EQ (display->getBounds(), juce::Rectangle<int> (16, 36, tile.getWidth() - 32, tile.getHeight() - 76));
     }
+}
+
+// The panels' backdrop lets clicks through to the controls under it: a list opened there goes
+// above the panel, and a panel that opens over an open list closes it.
+TEST_F (CarrierTile, TheListOpensAboveAPanelAndClosesWhenAPanelOpensOverIt)
+{
+    const auto editor = createEditor();
+    const TestWindow window (*editor);
+    auto& content = editor->getContent();
+    auto& name = content.getCarrierTile().getSelector().getNameLabel();
+
+    editor->getViewController().showAboutPanel();
+    settle();
+    ASSERT_NE (editor->getCurrentOverlay(), nullptr);
+
+    click (name, centreOf (name));
+    auto* menu = findOpenMenu (content);
+    ASSERT_NE (menu, nullptr);
+    auto* sidechainEntry = entriesOf (*menu).back();
+    const auto entryCentre = content.getLocalPoint (sidechainEntry, centreOf (*sidechainEntry)).roundToInt();
+    EXPECT_TRUE (sidechainEntry == content.getComponentAt (entryCentre) || sidechainEntry->isParentOf (content.getComponentAt (entryCentre)))
+        << "the list lies above the panel's backdrop";
+
+    click (*sidechainEntry, centreOf (*sidechainEntry));
+    EXPECT_EQ (processor->carrierSource->getIndex(), sidechain) << "and takes the click";
+    EXPECT_TRUE (runMessageLoopUntil ([&content] { return findOpenMenu (content) == nullptr; }));
+
+    click (name, centreOf (name));
+    ASSERT_NE (findOpenMenu (content), nullptr);
+    editor->getViewController().showPreferencePanel();
+    EXPECT_TRUE (runMessageLoopUntil ([&content] { return findOpenMenu (content) == nullptr; })) << "a panel opening over it closes it";
+
+    showPanel (*editor, nullptr);
+    settle();
+    moveMouseOutOfWindow (*editor);
 }
 
 // The tile rebuilds the display on every source change: a meter that started enabled would
