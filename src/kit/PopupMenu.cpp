@@ -220,8 +220,8 @@ void PopupMenu::paint (juce::Graphics& g)
     g.fillRoundedRectangle (list, listCornerSize);
 
     // A faint light top edge and dark bottom edge lift the list off whatever lies under it.
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0x1affffff), list.getY(),
-                                                       juce::Colour (0x1a000000), list.getBottom()));
+    g.setGradientFill (juce::ColourGradient::vertical (Palette::popupMenuTopEdgeColour, list.getY(),
+                                                       Palette::popupMenuBottomEdgeColour, list.getBottom()));
     g.drawRoundedRectangle (list, listCornerSize, 1.0f);
 }
 

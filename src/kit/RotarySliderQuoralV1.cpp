@@ -1,5 +1,6 @@
 #include "RotarySliderQuoralV1.h"
 
+#include "Palette.h"
 #include "SharedInstance.h"
 #include "StyleHelpers.h"
 #include "../compat/FontOptions.h"
@@ -16,8 +17,6 @@ namespace
 /// Length of the radial tick at the value end of the arc, outward from the ring.
 constexpr float tickLength = 4.0f;
 
-const juce::Colour bevelLightColour { 0x1affffff };
-const juce::Colour bevelDarkColour { 0x26000000 };
 
 } // namespace
 
@@ -249,9 +248,9 @@ void RotarySliderQuoralV1::paint (juce::Graphics& g)
     // Bevel: a faint light upper edge fading out towards the bottom, then a dark rim.
     const auto& knob = geometry.knob;
     g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, knob.getX(), knob.getBottom(),
-                                             bevelLightColour, knob.getX(), knob.getY(), false));
+                                             Palette::knobBevelLightColour, knob.getX(), knob.getY(), false));
     g.strokePath (knobPath, juce::PathStrokeType (1.0f));
-    g.setColour (bevelDarkColour);
+    g.setColour (Palette::knobBevelDarkColour);
     g.strokePath (knobPath, juce::PathStrokeType (1.0f));
 
     const auto thumbColour = findColour (juce::Slider::thumbColourId);
