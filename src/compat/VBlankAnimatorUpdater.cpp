@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace compat
+{
+
 VBlankAnimatorUpdater::VBlankAnimatorUpdater (juce::Component& ownerToWatch)
     : owner (ownerToWatch)
 {
@@ -54,3 +57,5 @@ void VBlankAnimatorUpdater::handleAsyncUpdate()
     if (animators.empty())
         vBlankAttachment.reset();
 }
+
+} // namespace compat

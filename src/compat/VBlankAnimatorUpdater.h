@@ -8,6 +8,11 @@
 #include <optional>
 #include <vector>
 
+// Apart from the framework's names: newer JUCE has classes of the same names, which a later
+// JUCE or a `using namespace juce` would otherwise make ambiguous.
+namespace compat
+{
+
 /// Stand-in for the v-blank driven animator updater of newer JUCE's animation module (absent
 /// from JUCE 7.0.5): advances its animations at every v-blank of the window that shows its
 /// owner component (`juce::VBlankAttachment`; on Linux a timer at the display's rate), to the
@@ -51,3 +56,5 @@ private:
     std::vector<std::weak_ptr<Animator>> animators;
     std::optional<juce::VBlankAttachment> vBlankAttachment;
 };
+
+} // namespace compat

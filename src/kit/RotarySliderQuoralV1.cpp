@@ -3,7 +3,7 @@
 #include "Palette.h"
 #include "SharedInstance.h"
 #include "StyleHelpers.h"
-#include "../compat/FontOptions.h"
+#include "compat/FontOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +101,7 @@ RotarySliderQuoralV1::Geometry RotarySliderQuoralV1::computeGeometry (int width,
 
 RotarySliderQuoralV1::RotarySliderQuoralV1 (const Options& optionsIn)
     : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxAbove),
-      textBoxFont (makeFont (FontOptions (14.0f))),
+      textBoxFont (compat::makeFont (compat::FontOptions (14.0f))),
       options (optionsIn),
       sharedLookAndFeel (getSharedInstanceWhileHeld<LookAndFeel>()),
       hoverAnimator (*this, [this] (float value) { setTextBoxAlpha (value); }, defaultEaseOptions())

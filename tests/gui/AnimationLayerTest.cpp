@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+using compat::Animator;
+using compat::Easings;
+using compat::VBlankAnimatorUpdater;
+
 namespace
 {
 
