@@ -8,6 +8,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   juce-modules-source juce-tools
+  # JACK's headers for the Standalone's JACK audio; JUCE loads the library itself at run time.
+  libjack-jackd2-dev
   libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   librubberband-dev
