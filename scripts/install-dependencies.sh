@@ -16,6 +16,8 @@ packages=(
   liblilv-dev lv2-dev sordi
   xvfb xauth libgl1-mesa-dri libx11-dev libxtst-dev
   sox
+  # The user manual: groff's PDF output (gropdf, in the full groff package).
+  groff perl
   # The real-host test: jalv's GTK host on a private JACK dummy server, driven with xdotool.
   python3 jalv jackd2 xdotool x11-utils imagemagick sndfile-tools
 )
