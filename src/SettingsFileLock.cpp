@@ -1,0 +1,43 @@
+#include "SettingsFileLock.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace
+{
+
+std::timed_mutex& lockOfThisProcess()
+{
+    static std::timed_mutex mutex;
+    return mutex;
+}
+
+/// One lock per user: lock files are never deleted, so one per settings path would pile up
+/// (every test makes a settings folder of its own), and writers of different files sharing a
+/// lock only take turns.
+juce::String lockName()
+{
+    return "halvex-QUORAL-settings-" + juce::String (static_cast<juce::uint64> (::getuid())) + ".lock";
+}
+
+} // namespace
+
+SettingsFileLock::SettingsFileLock()
+    : threadLock (lockOfThisProcess(), std::defer_lock),
+      processLock (lockName())
+{
+    const auto deadline = std::chrono::steady_clock::now() + maximumWait;
+
+    if (! threadLock.try_lock_until (deadline))
+        return;
+
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+    isHeldByThisProcess = processLock.enter (std::max (0, static_cast<int> (remaining.count())));
+}
+
+SettingsFileLock::~SettingsFileLock()
+{
+    if (isHeldByThisProcess)
+        processLock.exit();
+}
