@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-
 namespace
 {
 
@@ -32,8 +30,15 @@ SettingsFileLock::SettingsFileLock()
     if (! threadLock.try_lock_until (deadline))
         return;
 
-    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
-    isHeldByThisProcess = processLock.enter (std::max (0, static_cast<int> (remaining.count())));
+    // Asked every millisecond rather than with the lock's own timeout, which asks every 10 ms:
+    // writers that take turns wait a tenth as long.
+    while (! (isHeldByThisProcess = processLock.enter (0)))
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return;
+
+        juce::Thread::sleep (1);
+    }
 }
 
 SettingsFileLock::~SettingsFileLock()

@@ -17,9 +17,9 @@
 ///
 /// The wait is bounded by `maximumWait`: a writer stuck while holding the lock (a process
 /// stopped in a debugger) must not freeze the message thread. When the lock is not had by then,
-/// or cannot be had at all (no folder for lock files), `isHeld` is false and the caller writes
-/// unprotected, which can at worst lose a change to a writer racing it: better than dropping the
-/// change for sure.
+/// `isHeld` is false and the caller writes unprotected, which can at worst lose a change to a
+/// writer racing it: better than dropping the change for sure. (Where no lock file can be
+/// opened, JUCE's lock lets every writer in, so they write unprotected too.)
 ///
 /// Threads: any; construct and destroy on the same thread.
 class SettingsFileLock

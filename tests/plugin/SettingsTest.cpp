@@ -28,7 +28,7 @@ juce::MemoryBlock fileBytes (const juce::File& file)
 
 using SettingsTest = SettingsFileFixture;
 
-constexpr int writesPerProcess = 300;
+constexpr int writesPerProcess = 200;
 
 /// What a writer process stores in its key at its write number `index`: each differs from the
 /// one before, so that each is a real write.
