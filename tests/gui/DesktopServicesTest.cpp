@@ -208,6 +208,7 @@ TEST (DesktopServices, TheProgramGetsNoneOfTheHostsFilesAndLeavesNoZombie)
     ASSERT_TRUE (hostFile.create());
     const auto hostDescriptor = ::open (hostFile.getFullPathName().toRawUTF8(), O_RDONLY);
     ASSERT_GE (hostDescriptor, 0);
+    const juce::ScopeGuard closeHostFile { [hostDescriptor] { ::close (hostDescriptor); } };
 
     struct Case
     {
@@ -221,6 +222,7 @@ TEST (DesktopServices, TheProgramGetsNoneOfTheHostsFilesAndLeavesNoZombie)
     {
         SCOPED_TRACE (c.name);
         const auto previousDisposition = std::signal (SIGCHLD, c.childSignal);
+        const juce::ScopeGuard restoreDisposition { [previousDisposition] { std::signal (SIGCHLD, previousDisposition); } };
         record.deleteFile();
 
         ASSERT_TRUE (DesktopServices::openWebPage (juce::URL ("https://quoral.example.org")));
@@ -234,9 +236,5 @@ TEST (DesktopServices, TheProgramGetsNoneOfTheHostsFilesAndLeavesNoZombie)
         EXPECT_TRUE (runMessageLoopUntil ([] { return ChildProcessReaper::getInstance()->getNumRunning() == 0; }))
             << "the program's end was noticed";
         EXPECT_EQ (countZombieChildren(), 0);
-
-        std::signal (SIGCHLD, previousDisposition);
     }
-
-    ::close (hostDescriptor);
 }
