@@ -49,7 +49,7 @@ std::vector<std::string> findXdgOpen()
 /// posix_spawn starts it without copying this process: the new process borrows this one's memory
 /// until it runs the program (vfork). A fork would copy the host's page tables on the message
 /// thread, about 300 ms in a host holding 2 GB of samples, while its other threads wait to touch
-/// their memory; this costs the same few milliseconds whatever the host holds.
+/// their memory; this costs under a millisecond whatever the host holds.
 std::optional<pid_t> spawnFirstOf (const std::vector<std::string>& programs, char* const arguments[])
 {
     posix_spawn_file_actions_t actions;
