@@ -34,7 +34,7 @@ juce::File homeFolder (const ScopedTemporaryHome& home)
 }
 
 /// An "xdg-open" in a folder of its own that writes the files it has open, one a line, into
-/// `record` + ".files", then the number of its arguments and each argument on a line of `record`
+/// `record` + ".files", its /proc stat line into `record` + ".stat", then the number of its arguments and each argument on a line of `record`
 /// (whole, once written), and does nothing else. It runs with the test's PATH, so it names the
 /// programs it calls by their full paths.
 juce::File writeRecordingXdgOpen (const juce::File& folder, const juce::File& record)
@@ -43,6 +43,7 @@ juce::File writeRecordingXdgOpen (const juce::File& folder, const juce::File& re
     const auto recordPath = record.getFullPathName();
     EXPECT_TRUE (folder.createDirectory());
     EXPECT_TRUE (program.replaceWithText ("#!/bin/sh\nfor open in /proc/$$/fd/*; do /bin/readlink \"$open\"; done > '" + recordPath + ".files'\n"
+                                          "/bin/cat /proc/$$/stat > '" + recordPath + ".stat'\n"
                                           "printf '%s\\n' \"$#\" \"$@\" > '" + recordPath + ".part'\n/bin/mv '" + recordPath + ".part' '" + recordPath + "'\n",
                                           false, false, "\n"));
     EXPECT_TRUE (program.setExecutePermission (true));
@@ -58,6 +59,38 @@ std::optional<juce::String> waitForRecord (const juce::File& record)
     return record.loadFileAsString();
 }
 
+/// The fields of a process's /proc/<pid>/stat line that the tests look at.
+struct ProcessStatus
+{
+    char state = 0;
+    pid_t parent = 0;
+    pid_t session = 0;
+};
+
+std::optional<ProcessStatus> readProcessStatus (const std::filesystem::path& statFile)
+{
+    std::ifstream file (statFile);
+    std::string line;
+
+    if (! std::getline (file, line))
+        return std::nullopt;
+
+    // "pid (name) state parent group session ...", where the name may hold anything, ")" included.
+    const auto nameEnd = line.rfind (')');
+
+    if (nameEnd == std::string::npos)
+        return std::nullopt;
+
+    std::istringstream fields (line.substr (nameEnd + 1));
+    ProcessStatus status;
+    pid_t group = 0;
+
+    if (! (fields >> status.state >> status.parent >> group >> status.session))
+        return std::nullopt;
+
+    return status;
+}
+
 /// How many children of this process have ended and not been collected (zombies).
 int countZombieChildren()
 {
@@ -66,23 +99,9 @@ int countZombieChildren()
 
     for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
     {
-        std::ifstream statusFile (entry.path() / "stat");
-        std::string status;
+        const auto status = readProcessStatus (entry.path() / "stat");
 
-        if (! std::getline (statusFile, status))
-            continue;
-
-        // "pid (name) state parent ...", where the name may hold anything, ")" included.
-        const auto nameEnd = status.rfind (')');
-
-        if (nameEnd == std::string::npos)
-            continue;
-
-        std::istringstream fields (status.substr (nameEnd + 1));
-        char state = 0;
-        pid_t parent = 0;
-
-        if (fields >> state >> parent && parent == ::getpid() && state == 'Z')
+        if (status.has_value() && status->parent == ::getpid() && status->state == 'Z')
             ++count;
     }
 
@@ -195,7 +214,7 @@ TEST (DesktopServices, WithoutXdgOpenNothingRunsAndTheOpenerSaysSo)
     EXPECT_FALSE (record.exists());
 }
 
-TEST (DesktopServices, TheProgramGetsNoneOfTheHostsFilesAndLeavesNoZombie)
+TEST (DesktopServices, TheProgramGetsNoneOfTheHostsFilesRunsInASessionOfItsOwnAndLeavesNoZombie)
 {
     const ScopedTemporaryHome home;
     const auto root = homeFolder (home);
@@ -232,6 +251,11 @@ TEST (DesktopServices, TheProgramGetsNoneOfTheHostsFilesAndLeavesNoZombie)
         const auto openFiles = openFilesRecord.loadFileAsString();
         EXPECT_TRUE (openFiles.contains (openFilesRecord.getFullPathName())) << "the stand-in lists its files: " << openFiles;
         EXPECT_FALSE (openFiles.contains (hostFile.getFullPathName())) << openFiles;
+
+        // A session of its own: Ctrl+C in the terminal that started the host does not reach it.
+        const auto programStatus = readProcessStatus ((record.getFullPathName() + ".stat").toStdString());
+        ASSERT_TRUE (programStatus.has_value());
+        EXPECT_NE (programStatus->session, ::getsid (0));
 
         EXPECT_TRUE (runMessageLoopUntil ([] { return ChildProcessReaper::getInstance()->getNumRunning() == 0; }))
             << "the program's end was noticed";
