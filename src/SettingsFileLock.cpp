@@ -5,9 +5,9 @@
 namespace
 {
 
-std::timed_mutex& lockOfThisProcess()
+std::mutex& lockOfThisProcess()
 {
-    static std::timed_mutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -27,13 +27,16 @@ SettingsFileLock::SettingsFileLock()
 {
     const auto deadline = std::chrono::steady_clock::now() + maximumWait;
 
-    if (! threadLock.try_lock_until (deadline))
-        return;
-
-    // Asked every millisecond rather than with the lock's own timeout, which asks every 10 ms:
-    // writers that take turns wait a tenth as long.
-    while (! (isHeldByThisProcess = processLock.enter (0)))
+    // Both are asked every millisecond: the inter-process lock's own timeout asks every 10 ms,
+    // and a timed mutex waits in a call that ThreadSanitizer cannot see.
+    for (;;)
     {
+        if ((threadLock.owns_lock() || threadLock.try_lock()) && processLock.enter (0))
+        {
+            isHeldByThisProcess = true;
+            return;
+        }
+
         if (std::chrono::steady_clock::now() >= deadline)
             return;
 

@@ -38,7 +38,7 @@ public:
     [[nodiscard]] bool isHeld() const noexcept { return isHeldByThisProcess; }
 
 private:
-    std::unique_lock<std::timed_mutex> threadLock;
+    std::unique_lock<std::mutex> threadLock;
     juce::InterProcessLock processLock;
     bool isHeldByThisProcess = false;
 };
