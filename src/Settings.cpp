@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "SettingsFileLock.h"
 #include "XdgDirectories.h"
 
 namespace
@@ -19,10 +20,12 @@ std::optional<juce::String> textInFile (const juce::PropertiesFile& file, const 
     return file.getValue (key);
 }
 
-/// Applies one change to the file as it is on disk now and saves it at once. Returns false
-/// when nothing could be written: the file belongs to a later layout, or the save failed.
+/// Applies one change to the file as it is on disk now and saves it at once, holding the file
+/// against other writers from the reading to the saving. Returns false when nothing could be
+/// written: the file belongs to a later layout, or the save failed.
 bool writeOnTopOfFile (const juce::PropertiesFile::Options& options, const juce::String& key, const std::optional<juce::String>& text)
 {
+    const SettingsFileLock lock;
     juce::PropertiesFile current (options);
 
     if (current.getIntValue (versionKey, 0) > layoutVersion)
@@ -81,6 +84,13 @@ void Settings::adoptFormerSettingsFile()
     const auto former = getFormerSettingsFile();
 
     if (former == juce::File() || former == file || file.exists() || ! former.existsAsFile())
+        return;
+
+    // Checked again under the lock: another instance may have written the file meanwhile, and
+    // the copy must not replace what it wrote.
+    const SettingsFileLock lock;
+
+    if (file.exists())
         return;
 
     // Copied under a temporary name and renamed, so that another instance starting meanwhile

@@ -23,7 +23,8 @@
 /// file changes only when `showTooltips` or `defaultHeight` is set (the owner's model does
 /// that); each change is written on the message thread, at once, and only that one key is
 /// written, on top of the file as it is at that moment, so that instances running side by
-/// side do not undo each other's changes.
+/// side do not undo each other's changes. From reading the file to saving it the writer holds
+/// it against every other writer, in this process or another (`SettingsFileLock`).
 ///
 /// Threads: construct, destroy and set the values on the message thread. Write failures are
 /// not reported; the values in memory stay as set.

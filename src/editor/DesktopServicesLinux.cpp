@@ -5,13 +5,15 @@
 
 #if JUCE_LINUX || JUCE_BSD
 
+#include "ChildProcessReaper.h"
 #include "XdgDirectories.h"
 
-#include <sys/wait.h>
+#include <spawn.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,7 @@ namespace
 constexpr const char* manualInDataFolder = "halvex/QUORAL/QUORAL User Manual.pdf";
 
 /// Every executable "xdg-open" in the folders of PATH, in PATH's order (relative entries left
-/// out). Looked up before forking: the child may make only async-signal-safe calls.
+/// out).
 std::vector<std::string> findXdgOpen()
 {
     const juce::String path (juce::CharPointer_UTF8 (std::getenv ("PATH")));
@@ -41,8 +43,61 @@ std::vector<std::string> findXdgOpen()
     return found;
 }
 
-/// Runs xdg-open with `argument` as its only argument and returns without waiting for it.
-/// Returns false when no xdg-open was found or no process could be made.
+/// Starts the first of `programs` that can be started, with `arguments`, and returns its process
+/// id; none when none could be.
+///
+/// posix_spawn starts it without copying this process: the new process borrows this one's memory
+/// until it runs the program (vfork). A fork would copy the host's page tables on the message
+/// thread, about 300 ms in a host holding 2 GB of samples, while its other threads wait to touch
+/// their memory; this costs under a millisecond whatever the host holds.
+std::optional<pid_t> spawnFirstOf (const std::vector<std::string>& programs, char* const arguments[])
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+
+    if (::posix_spawn_file_actions_init (&actions) != 0)
+        return std::nullopt;
+
+    const juce::ScopeGuard destroyActions { [&actions] { ::posix_spawn_file_actions_destroy (&actions); } };
+
+    if (::posix_spawnattr_init (&attributes) != 0)
+        return std::nullopt;
+
+    const juce::ScopeGuard destroyAttributes { [&attributes] { ::posix_spawnattr_destroy (&attributes); } };
+
+    // The host's open files (audio devices, sockets, its projects) stay out of the desktop's
+    // programs, also those opened without close-on-exec.
+    if (::posix_spawn_file_actions_addclosefrom_np (&actions, 3) != 0)
+        return std::nullopt;
+
+    // The program starts as the desktop would start it: no signal blocked or ignored because the
+    // host chose so for itself, and in a session of its own, so that a signal to the host's
+    // process group (Ctrl+C in the terminal that started it) does not close the user's viewer.
+    sigset_t noSignals;
+    sigset_t allSignals;
+    ::sigemptyset (&noSignals);
+    ::sigfillset (&allSignals);
+    const short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID;
+
+    if (::posix_spawnattr_setsigmask (&attributes, &noSignals) != 0
+        || ::posix_spawnattr_setsigdefault (&attributes, &allSignals) != 0
+        || ::posix_spawnattr_setflags (&attributes, flags) != 0)
+        return std::nullopt;
+
+    for (const auto& program : programs)
+    {
+        pid_t child = 0;
+
+        if (::posix_spawn (&child, program.c_str(), &actions, &attributes, arguments, environ) == 0)
+            return child;
+    }
+
+    return std::nullopt;
+}
+
+/// Runs xdg-open with `argument` as its only argument and returns without waiting for it; its
+/// exit status is collected later, on the message thread (`ChildProcessReaper`). Returns false
+/// when no xdg-open was found or none could be started.
 bool launchXdgOpen (const juce::String& argument)
 {
     if (argument.isEmpty() || argument.startsWithChar ('-'))
@@ -53,46 +108,17 @@ bool launchXdgOpen (const juce::String& argument)
     if (programs.empty())
         return false;
 
-    // Everything the child needs exists before the fork.
     std::string argumentText = argument.toStdString();
     std::string programName = "xdg-open";
     char* const arguments[] = { programName.data(), argumentText.data(), nullptr };
 
-    const auto child = ::fork();
+    const auto child = spawnFirstOf (programs, arguments);
 
-    if (child < 0)
+    if (! child.has_value())
         return false;
 
-    if (child == 0)
-    {
-        // The child only starts the program and ends: the program is then nobody's child in the
-        // host, so it leaves no zombie behind when it ends.
-        const auto grandchild = ::fork();
-
-        if (grandchild == 0)
-        {
-            // The host's open files (audio devices, sockets) stay out of the desktop's programs.
-            ::close_range (3, ~0U, 0);
-
-            for (const auto& program : programs)
-                ::execv (program.c_str(), arguments);
-
-            ::_exit (127);
-        }
-
-        ::_exit (grandchild > 0 ? 0 : 1);
-    }
-
-    int status = 0;
-
-    while (::waitpid (child, &status, 0) < 0)
-    {
-        // A host that reaps its children itself took ours: the program was started by then.
-        if (errno != EINTR)
-            return true;
-    }
-
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    ChildProcessReaper::getInstance()->collectWhenEnded (*child);
+    return true;
 }
 
 } // namespace

@@ -1,18 +1,28 @@
 // What the About panel asks of the desktop on Linux: where the user manual is looked for (in
-// the plug-in's own bundle, then the XDG data folders), and the opener that hands a path or an address to xdg-open, here a stand-in that writes down the
-// arguments it got, so nothing is opened.
+// the plug-in's own bundle, then the XDG data folders), and the opener that hands a path or an
+// address to xdg-open, here a stand-in that writes down the arguments it got and the files it was
+// given open, so nothing is opened.
 
 #include "MessageLoop.h"
 #include "ScopedEnvironmentVariable.h"
 #include "ScopedTemporaryHome.h"
 
 #include "LoadedBinary.h"
+#include "editor/ChildProcessReaper.h"
 #include "editor/DesktopServices.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -25,15 +35,18 @@ juce::File homeFolder (const ScopedTemporaryHome& home)
     return juce::File (juce::String (home.path().string()));
 }
 
-/// An "xdg-open" in a folder of its own that writes the number of its arguments and each
-/// argument on a line of `record` (whole, once written) and does nothing else. It runs with the
-/// test's PATH, so it names the one program it calls by its full path.
+/// An "xdg-open" in a folder of its own that writes the files it has open, one a line, into
+/// `record` + ".files", its /proc stat line into `record` + ".stat", then the number of its arguments and each argument on a line of `record`
+/// (whole, once written), and does nothing else. It runs with the test's PATH, so it names the
+/// programs it calls by their full paths.
 juce::File writeRecordingXdgOpen (const juce::File& folder, const juce::File& record)
 {
     const auto program = folder.getChildFile ("xdg-open");
+    const auto recordPath = record.getFullPathName();
     EXPECT_TRUE (folder.createDirectory());
-    EXPECT_TRUE (program.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record.getFullPathName() + ".part'\n/bin/mv '"
-                                          + record.getFullPathName() + ".part' '" + record.getFullPathName() + "'\n",
+    EXPECT_TRUE (program.replaceWithText ("#!/bin/sh\nfor open in /proc/$$/fd/*; do /bin/readlink \"$open\"; done > '" + recordPath + ".files'\n"
+                                          "/bin/cat /proc/$$/stat > '" + recordPath + ".stat'\n"
+                                          "printf '%s\\n' \"$#\" \"$@\" > '" + recordPath + ".part'\n/bin/mv '" + recordPath + ".part' '" + recordPath + "'\n",
                                           false, false, "\n"));
     EXPECT_TRUE (program.setExecutePermission (true));
     return program;
@@ -46,6 +59,55 @@ std::optional<juce::String> waitForRecord (const juce::File& record)
         return std::nullopt;
 
     return record.loadFileAsString();
+}
+
+/// The fields of a process's /proc/<pid>/stat line that the tests look at.
+struct ProcessStatus
+{
+    char state = 0;
+    pid_t parent = 0;
+    pid_t session = 0;
+};
+
+std::optional<ProcessStatus> readProcessStatus (const std::filesystem::path& statFile)
+{
+    std::ifstream file (statFile);
+    std::string line;
+
+    if (! std::getline (file, line))
+        return std::nullopt;
+
+    // "pid (name) state parent group session ...", where the name may hold anything, ")" included.
+    const auto nameEnd = line.rfind (')');
+
+    if (nameEnd == std::string::npos)
+        return std::nullopt;
+
+    std::istringstream fields (line.substr (nameEnd + 1));
+    ProcessStatus status;
+    pid_t group = 0;
+
+    if (! (fields >> status.state >> status.parent >> group >> status.session))
+        return std::nullopt;
+
+    return status;
+}
+
+/// How many children of this process have ended and not been collected (zombies).
+int countZombieChildren()
+{
+    int count = 0;
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
+    {
+        const auto status = readProcessStatus (entry.path() / "stat");
+
+        if (status.has_value() && status->parent == ::getpid() && status->state == 'Z')
+            ++count;
+    }
+
+    return count;
 }
 
 } // namespace
@@ -243,4 +305,53 @@ TEST (DesktopServices, WithoutXdgOpenNothingRunsAndTheOpenerSaysSo)
 
     juce::Thread::sleep (200);
     EXPECT_FALSE (record.exists());
+}
+
+TEST (DesktopServices, TheProgramGetsNoneOfTheHostsFilesRunsInASessionOfItsOwnAndLeavesNoZombie)
+{
+    const ScopedTemporaryHome home;
+    const auto root = homeFolder (home);
+    const auto record = root.getChildFile ("arguments.txt");
+    writeRecordingXdgOpen (root.getChildFile ("bin"), record);
+    const ScopedEnvironmentVariable path ("PATH", root.getChildFile ("bin").getFullPathName().toStdString());
+
+    // A file the host opened without close-on-exec, as an audio driver or an old library may.
+    const auto hostFile = root.getChildFile ("host-project.bin");
+    ASSERT_TRUE (hostFile.create());
+    const auto hostDescriptor = ::open (hostFile.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (hostDescriptor, 0);
+    const juce::ScopeGuard closeHostFile { [hostDescriptor] { ::close (hostDescriptor); } };
+
+    struct Case
+    {
+        const char* name;
+        void (*childSignal) (int); // this process's SIGCHLD disposition meanwhile
+    };
+
+    // A host that ignores SIGCHLD has its children collected by the system: the reaper must then
+    // simply forget them.
+    for (const auto& c : { Case { "SIGCHLD at its default", SIG_DFL }, Case { "SIGCHLD ignored, as some hosts do", SIG_IGN } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto previousDisposition = std::signal (SIGCHLD, c.childSignal);
+        const juce::ScopeGuard restoreDisposition { [previousDisposition] { std::signal (SIGCHLD, previousDisposition); } };
+        record.deleteFile();
+
+        ASSERT_TRUE (DesktopServices::openWebPage (juce::URL ("https://quoral.example.org")));
+        ASSERT_TRUE (waitForRecord (record).has_value());
+
+        const juce::File openFilesRecord (record.getFullPathName() + ".files");
+        const auto openFiles = openFilesRecord.loadFileAsString();
+        EXPECT_TRUE (openFiles.contains (openFilesRecord.getFullPathName())) << "the stand-in lists its files: " << openFiles;
+        EXPECT_FALSE (openFiles.contains (hostFile.getFullPathName())) << openFiles;
+
+        // A session of its own: Ctrl+C in the terminal that started the host does not reach it.
+        const auto programStatus = readProcessStatus ((record.getFullPathName() + ".stat").toStdString());
+        ASSERT_TRUE (programStatus.has_value());
+        EXPECT_NE (programStatus->session, ::getsid (0));
+
+        EXPECT_TRUE (runMessageLoopUntil ([] { return ChildProcessReaper::getInstance()->getNumRunning() == 0; }))
+            << "the program's end was noticed";
+        EXPECT_EQ (countZombieChildren(), 0);
+    }
 }

@@ -14,7 +14,7 @@
 /// Direct access to the settings file in a test's temporary home folder, bypassing `Settings`.
 class SettingsFileFixture : public ::testing::Test
 {
-protected:
+public:
     using Entry = std::pair<const char*, juce::var>;
 
     static juce::File settingsFile() { return Settings::getSettingsFile(); }
@@ -41,5 +41,6 @@ protected:
         return file.getValue (key);
     }
 
+protected:
     ScopedTemporaryHome home;
 };

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -24,7 +28,63 @@ juce::MemoryBlock fileBytes (const juce::File& file)
 
 using SettingsTest = SettingsFileFixture;
 
+constexpr int writesPerProcess = 200;
+
+/// What a writer process stores in its key at its write number `index`: each differs from the
+/// one before, so that each is a real write.
+juce::String writtenText (const juce::String& key, int index)
+{
+    if (key == showTooltipsKey)
+        return index % 2 == 0 ? "0" : "1";
+
+    return juce::String (1000 + index);
+}
+
 } // namespace
+
+/// Arguments: the configuration folder, the key ("showTooltips" or "defaultHeight"), the number
+/// of writes, and a file whose appearance starts them, so that both writers run at once. Writes
+/// the key that many times through `Settings`, reads the file back after each write, prints how
+/// many of its writes were not there, and returns 0 when none was lost.
+int runSettingsWriter (const juce::StringArray& arguments)
+{
+    if (arguments.size() != 4)
+        return 2;
+
+    ::setenv ("XDG_CONFIG_HOME", arguments[0].toRawUTF8(), 1);
+    const auto key = arguments[1];
+    const auto count = arguments[2].getIntValue();
+    const juce::File start (arguments[3]);
+
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (! start.exists())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return 2;
+
+        juce::Thread::sleep (1);
+    }
+
+    Settings settings;
+    int lost = 0;
+
+    for (int index = 0; index < count; ++index)
+    {
+        const auto text = writtenText (key, index);
+
+        if (key == showTooltipsKey)
+            settings.writeShowTooltips (text == "1");
+        else
+            settings.writeDefaultHeight (juce::Value (text.getIntValue()));
+
+        if (SettingsFileFixture::readKey (key.toRawUTF8()) != text)
+            ++lost;
+    }
+
+    std::printf ("%s: %d of %d writes lost\n", key.toRawUTF8(), lost, count);
+    return lost == 0 ? 0 : 1;
+}
 
 TEST_F (SettingsTest, FileLivesInTheUserConfigurationFolder)
 {
@@ -235,4 +295,29 @@ TEST_F (SettingsTest, HandingBackTheValuesReadDoesNotOverwriteAQueuedChange)
 
     EXPECT_EQ (readKey (showTooltipsKey), Text ("0"));
     EXPECT_EQ (readKey (defaultHeightKey), std::nullopt);
+}
+
+TEST_F (SettingsTest, TwoProcessesWritingDifferentKeysAtOnceLoseNoWrite)
+{
+    writeFile ({ { versionKey, 1 }, { showTooltipsKey, 1 } });
+
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto configFolder = juce::String ((home.path() / ".config").string());
+    const auto start = juce::File (juce::String (home.path().string())).getChildFile ("start");
+    const std::array<juce::String, 2> keys { showTooltipsKey, defaultHeightKey };
+    std::array<juce::ChildProcess, 2> writers;
+
+    for (std::size_t i = 0; i < writers.size(); ++i)
+        ASSERT_TRUE (writers[i].start (juce::StringArray { program, settingsWriterFlag, configFolder, keys[i], juce::String (writesPerProcess), start.getFullPathName() }));
+
+    ASSERT_TRUE (start.create());
+
+    for (std::size_t i = 0; i < writers.size(); ++i)
+    {
+        SCOPED_TRACE (keys[i]);
+        ASSERT_TRUE (writers[i].waitForProcessToFinish (60000)) << "the writer hangs";
+        const auto output = writers[i].readAllProcessOutput();
+        EXPECT_EQ (writers[i].getExitCode(), 0u) << output;
+        EXPECT_EQ (readKey (keys[i].toRawUTF8()), writtenText (keys[i], writesPerProcess - 1)) << "the last write is in the file";
+    }
 }

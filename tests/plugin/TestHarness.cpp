@@ -37,6 +37,10 @@ int main (int argc, char** argv)
     ::setenv ("DISPLAY", ":65535", 1);
 
     const juce::ScopedJuceInitialiser_GUI juce;
+
+    if (argc > 1 && juce::String (argv[1]) == settingsWriterFlag)
+        return runSettingsWriter (juce::StringArray (argv + 2, argc - 2));
+
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
 }
