@@ -1,5 +1,5 @@
-# Warning and sanitizer settings for QUORAL's own targets only. Nothing here touches
-# CMAKE_CXX_FLAGS, so JUCE and other dependencies keep their own flags.
+# Warning, sanitizer and link-time optimisation settings for QUORAL's own targets only. Nothing
+# here touches CMAKE_CXX_FLAGS, so JUCE and other dependencies keep their own flags.
 
 add_library(quoral_warnings INTERFACE)
 target_compile_options(quoral_warnings INTERFACE
@@ -18,3 +18,11 @@ if(QUORAL_SANITIZE)
     target_compile_options(quoral_sanitize INTERFACE -fsanitize=${QUORAL_SANITIZE} -fno-omit-frame-pointer)
     target_link_options(quoral_sanitize INTERFACE -fsanitize=${QUORAL_SANITIZE})
 endif()
+
+# Link-time optimisation of Release builds, as JUCE recommends, with the link's code generation
+# spread over the machine's cores. JUCE's own flags (a bare -flto) make GCC compile the 50-odd
+# partitions of every plug-in format's link one after the other, which was half of a Release
+# build. The partitions, and so the code, are the same either way.
+add_library(quoral_lto INTERFACE)
+target_compile_options(quoral_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
+target_link_options(quoral_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
