@@ -13,11 +13,35 @@ if(QUORAL_SANITIZE MATCHES "address")
     target_compile_options(quoral_warnings INTERFACE -Wno-maybe-uninitialized)
 endif()
 
+# GCC's "undefined" leaves out float-cast-overflow: a NaN, an infinity or an out-of-range value
+# converted to an integer (a pixel, an index, a count) is undefined behaviour that it would let by.
 add_library(quoral_sanitize INTERFACE)
 if(QUORAL_SANITIZE)
-    target_compile_options(quoral_sanitize INTERFACE -fsanitize=${QUORAL_SANITIZE} -fno-omit-frame-pointer)
-    target_link_options(quoral_sanitize INTERFACE -fsanitize=${QUORAL_SANITIZE})
+    set(quoral_sanitizers "${QUORAL_SANITIZE}")
+    if(QUORAL_SANITIZE MATCHES "undefined")
+        string(APPEND quoral_sanitizers ",float-cast-overflow")
+    endif()
+    target_compile_options(quoral_sanitize INTERFACE -fsanitize=${quoral_sanitizers} -fno-omit-frame-pointer)
+    target_link_options(quoral_sanitize INTERFACE -fsanitize=${quoral_sanitizers})
 endif()
+
+# Which sanitizers JUCE's own sources get, where the plug-in's targets compile them (the shared
+# code, the format wrappers and JUCE's LV2 helper, all made in the folder of `target`):
+# - ThreadSanitizer: yes. It has to see every access and every lock of every thread, JUCE's
+#   included, or it reports JUCE's own synchronisation as races.
+# - AddressSanitizer: yes. JUCE reads and writes much of our memory for us (audio buffers,
+#   vector operations, image data, strings), so an overflow of a buffer we sized wrong happens
+#   in JUCE's code; and it costs JUCE's largest file only half as long again to compile.
+# - The undefined-behaviour checks: no. They would triple the time JUCE takes to compile
+#   (juce_gui_basics.cpp: 240 CPU-seconds instead of 78) and report only JUCE's own faults. Our
+#   sources keep them, and so do the JUCE functions that are inlined into our code.
+function(quoral_leave_framework_sources_out_of_undefined_behaviour_checks target modules_dir)
+    if(QUORAL_SANITIZE MATCHES "undefined")
+        file(GLOB_RECURSE framework_sources "${modules_dir}/*.cpp")
+        set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target}
+            PROPERTIES COMPILE_OPTIONS "-fno-sanitize=undefined,float-cast-overflow")
+    endif()
+endfunction()
 
 # Link-time optimisation of Release builds, as JUCE recommends, with the link's code generation
 # spread over the machine's cores. JUCE's own flags (a bare -flto) make GCC compile the 50-odd
