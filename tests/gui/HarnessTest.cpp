@@ -147,6 +147,14 @@ TEST (GuiHarness, ADoubleClickStaysOneHoweverSlowlyItsPressesAreHandled)
     EXPECT_EQ (recorder.doubleClicks, 1);
 }
 
+TEST (GuiHarness, RunningTheMessageLoopUntilAConditionHoldsAnswersWithWhatItSaw)
+{
+    // Like a screen capture during a fade: true when first seen, false when asked once more.
+    int asked = 0;
+    EXPECT_TRUE (runMessageLoopUntil ([&asked] { return ++asked == 2; }));
+    EXPECT_EQ (asked, 2);
+}
+
 TEST (GuiHarness, KeysReachTheFocusedComponent)
 {
     juce::Component parent;
