@@ -4,6 +4,9 @@
 
 #include <utility>
 
+namespace compat
+{
+
 Animator::Animator (Settings settingsIn)
     : settings (std::move (settingsIn))
 {
@@ -62,3 +65,5 @@ void Animator::deliver (float linearProgress)
 {
     settings.onValueChanged (settings.timeCurve (linearProgress));
 }
+
+} // namespace compat

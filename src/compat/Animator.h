@@ -2,6 +2,11 @@
 
 #include <functional>
 
+// Apart from the framework's names: newer JUCE has classes of the same names, which a later
+// JUCE or a `using namespace juce` would otherwise make ambiguous.
+namespace compat
+{
+
 /// Stand-in for a value animation of newer JUCE's animation module (absent from JUCE 7.0.5),
 /// reduced to the one shape the interface uses: a pause, then a value phase over a duration,
 /// then a completion. An updater (VBlankAnimatorUpdater) advances it; it never reads a clock
@@ -69,3 +74,5 @@ private:
     double valueStartMs = 0.0;
     double lastUpdateMs = 0.0;
 };
+
+} // namespace compat

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace compat
+{
+
 namespace
 {
 
@@ -89,3 +92,5 @@ std::function<float (float)> Easings::createEase()
 {
     return createCubicBezier (0.25f, 0.1f, 0.25f, 1.0f);
 }
+
+} // namespace compat

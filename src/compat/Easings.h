@@ -2,6 +2,11 @@
 
 #include <functional>
 
+// Apart from the framework's names: newer JUCE has classes of the same names, which a later
+// JUCE or a `using namespace juce` would otherwise make ambiguous.
+namespace compat
+{
+
 /// Stand-in for the easing curves of newer JUCE's animation module (absent from JUCE 7.0.5):
 /// the two cubic-Bezier curves the interface's animations use. A curve maps a linear progress
 /// from 0 to 1 onto an eased one.
@@ -19,3 +24,5 @@ struct Easings
     /// The general-purpose ease: the cubic Bezier with control points (0.25, 0.1), (0.25, 1).
     [[nodiscard]] static std::function<float (float)> createEase();
 };
+
+} // namespace compat

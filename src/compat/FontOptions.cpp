@@ -1,5 +1,8 @@
 #include "FontOptions.h"
 
+namespace compat
+{
+
 FontOptions::FontOptions (float heightInPixels, int flags) noexcept
     : height (heightInPixels),
       styleFlags (flags)
@@ -20,3 +23,5 @@ juce::Font makeFont (const FontOptions& options)
 
     return juce::Font (options.getName(), options.getHeight(), options.getStyleFlags());
 }
+
+} // namespace compat

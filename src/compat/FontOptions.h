@@ -2,6 +2,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+// Apart from the framework's names: newer JUCE has classes of the same names, which a later
+// JUCE or a `using namespace juce` would otherwise make ambiguous.
+namespace compat
+{
+
 /// Stand-in for the font options that newer JUCE builds fonts from (JUCE 7.0.5 has none): a
 /// typeface name, a height and style flags, turned into a `juce::Font` by `makeFont`. It keeps
 /// to what the kit's callers use, so that it can be swapped for the framework's own class.
@@ -32,3 +37,5 @@ private:
 /// The font the options describe. The typeface itself is resolved later, when the font is
 /// first measured or drawn (through the default look-and-feel).
 [[nodiscard]] juce::Font makeFont (const FontOptions& options);
+
+} // namespace compat

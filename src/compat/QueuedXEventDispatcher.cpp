@@ -10,23 +10,62 @@
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
-QueuedXEventDispatcher::QueuedXEventDispatcher()
+QueuedXEventDispatcher::QueuedXEventDispatcher (juce::Component& windowContent)
+    : vBlankAttachment (&windowContent, [this] { lookIntoQueue(); })
 {
-   #if JUCE_LINUX || JUCE_BSD
-    startTimer (checkIntervalMs);
-   #endif
 }
 
 QueuedXEventDispatcher::~QueuedXEventDispatcher()
 {
-    stopTimer();
+    cancelPendingUpdate();
+}
+
+namespace
+{
+
+#if JUCE_LINUX || JUCE_BSD
+/// JUCE's X connection, or null when it has none.
+::Display* juceDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+}
+#endif
+
+} // namespace
+
+void QueuedXEventDispatcher::lookIntoQueue()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* display = juceDisplay();
+
+    if (display == nullptr)
+        return;
+
+    int queuedEvents = 0;
+
+    {
+        // The OpenGL thread uses the same connection.
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        queuedEvents = juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+    }
+
+    // Not from inside the window's own v-blank callback: what the events do (a click that
+    // closes something) must not run under the window's feet.
+    if (queuedEvents > 0)
+        triggerAsyncUpdate();
+   #endif
+}
+
+void QueuedXEventDispatcher::handleAsyncUpdate()
+{
+    dispatchQueuedEvents();
 }
 
 bool QueuedXEventDispatcher::dispatchQueuedEvents()
 {
    #if JUCE_LINUX || JUCE_BSD
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* display = juceDisplay();
 
     if (display == nullptr)
         return false;
@@ -51,9 +90,4 @@ bool QueuedXEventDispatcher::dispatchQueuedEvents()
    #else
     return false;
    #endif
-}
-
-void QueuedXEventDispatcher::timerCallback()
-{
-    dispatchQueuedEvents();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 /// Hands JUCE the X events that Xlib has already read off the X connection but that nobody has
 /// dispatched, so that a click is handled when it happens rather than at the next event that
@@ -14,20 +14,19 @@
 /// that drives the plug-in's event loop from its idle callback (an LV2 UI host, a VST3 host's
 /// run loop) makes it show: clicks are handled one interaction late.
 ///
-/// While it exists the dispatcher looks into Xlib's queue every `checkIntervalMs` on the message
-/// thread (a look costs no I/O) and, when events wait there, dispatches them through JUCE's own
-/// handler for the X connection, exactly as if the socket had been readable. Does nothing where
-/// there is no X connection (no display, or not Linux).
-/// Threads: the message thread only (construction, destruction and the checks).
-class QueuedXEventDispatcher : private juce::Timer
+/// The dispatcher looks into Xlib's queue at every v-blank of the window that shows
+/// `windowContent` (JUCE's per-window frame timer, 60 to 100 times a second, which runs
+/// anyway: the looks add no wake-up of their own), and when events wait there it dispatches
+/// them, in the next message-loop turn, through JUCE's own handler for the X connection,
+/// exactly as if the socket had been readable. A look costs the display lock and a counter
+/// read, no I/O. Nothing is looked at while the content is in no window, and nothing is done
+/// where there is no X connection (no display, or not Linux).
+/// Lifetime: `windowContent` outlives the dispatcher.
+/// Threads: the message thread only (construction, destruction, the looks and the dispatch).
+class QueuedXEventDispatcher : private juce::AsyncUpdater
 {
 public:
-    /// A host that drives the event loop from its idle callback (25 to 60 times a second) gets one
-    /// check per tick at most; in a loop of JUCE's own a click waits this long at most. A check
-    /// takes the display lock and reads a counter: no I/O.
-    static constexpr int checkIntervalMs = 15;
-
-    QueuedXEventDispatcher();
+    explicit QueuedXEventDispatcher (juce::Component& windowContent);
     ~QueuedXEventDispatcher() override;
 
     QueuedXEventDispatcher (const QueuedXEventDispatcher&) = delete;
@@ -37,5 +36,8 @@ public:
     bool dispatchQueuedEvents();
 
 private:
-    void timerCallback() override;
+    void lookIntoQueue();
+    void handleAsyncUpdate() override;
+
+    juce::VBlankAttachment vBlankAttachment;
 };

@@ -4,15 +4,26 @@
 
 #include <algorithm>
 
-VBlankAnimatorUpdater::VBlankAnimatorUpdater (juce::Component& owner)
-    : vBlankAttachment (&owner, [this] { update(); })
+namespace compat
 {
+
+VBlankAnimatorUpdater::VBlankAnimatorUpdater (juce::Component& ownerToWatch)
+    : owner (ownerToWatch)
+{
+}
+
+VBlankAnimatorUpdater::~VBlankAnimatorUpdater()
+{
+    cancelPendingUpdate();
 }
 
 void VBlankAnimatorUpdater::addAnimator (const std::shared_ptr<Animator>& animator)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     animators.push_back (animator);
+
+    if (! vBlankAttachment.has_value())
+        vBlankAttachment.emplace (&owner, [this] { update(); });
 }
 
 void VBlankAnimatorUpdater::update()
@@ -32,4 +43,19 @@ void VBlankAnimatorUpdater::update()
         const auto animator = entry.lock();
         return animator == nullptr || animator->isComplete();
     });
+
+    // Let go in the next message-loop turn, not here: this runs inside the attachment's own
+    // callback.
+    if (animators.empty())
+        triggerAsyncUpdate();
 }
+
+void VBlankAnimatorUpdater::handleAsyncUpdate()
+{
+    // An animation added meanwhile keeps the v-blanks coming; one dropped from outside since
+    // the last v-blank is found at the next, which lets go then.
+    if (animators.empty())
+        vBlankAttachment.reset();
+}
+
+} // namespace compat

@@ -14,7 +14,8 @@ Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
       state (std::move (editorState)),
       content (std::make_unique<Content> (*this, processorToEdit)),
       resizer (this, &constrainer),
-      resizerAnimator (resizer, [this] (float alpha) { setResizerAlpha (alpha); }, halvex::defaultEaseOptions())
+      resizerAnimator (resizer, [this] (float alpha) { setResizerAlpha (alpha); }, halvex::defaultEaseOptions()),
+      queuedXEventDispatcher (*this)
 {
     addAndMakeVisible (*content);
     addAndMakeVisible (resizer);
@@ -49,6 +50,7 @@ void Editor::updateSizeFromState()
     // In 64 bits: a height from outside can be anything an int holds.
     const auto width = static_cast<int> (static_cast<juce::int64> (height) * designWidth / designHeight);
 
+    const juce::ScopedValueSetter<std::optional<int>> applying (heightBeingApplied, height);
     constrainer.setBoundsForComponent (this, { getX(), getY(), width, height }, false, false, false, false);
 }
 
@@ -96,6 +98,11 @@ void Editor::resized()
 
     const auto grip = juce::Rectangle<int> (resizerSize, resizerSize).transformedBy (scale);
     resizer.setBounds (getWidth() - grip.getWidth(), getHeight() - grip.getHeight(), grip.getWidth(), grip.getHeight());
+
+    // A stored height that the screen cannot show stays stored, for a larger screen: only the
+    // window is smaller.
+    if (heightBeingApplied.has_value() && getHeight() < *heightBeingApplied)
+        return;
 
     // Notifies this editor too when the height changed; its request for the same size then
     // ends the exchange.

@@ -6,12 +6,14 @@
 #include "QuoralLookAndFeel.h"
 #include "Resizer.h"
 #include "ViewController.h"
+#include "WorkAreaConstrainer.h"
 #include "compat/QueuedXEventDispatcher.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class Processor;
@@ -25,6 +27,10 @@ class Processor;
 /// window, so a reopened window or a reloaded project comes back at its size. Without a stored
 /// height a new window takes the default height chosen in the preferences, else 600. The host
 /// is not offered resizing.
+///
+/// There is no other largest size than the screen's: the window never opens or grows past the
+/// work area of the screen it is on (its bottom-right corner stays within reach). A stored
+/// height larger than that stays stored for a larger screen; only the window is smaller.
 ///
 /// Overlay panels (About, Preferences, the sample-rate warning) are shown one at a time over the
 /// content by `showPanel`, on the request of the editor's `ViewController`; the editor keeps a
@@ -90,10 +96,12 @@ private:
     std::shared_ptr<QuoralLookAndFeel> lookAndFeel;
     juce::ValueTree state;
     std::unique_ptr<Content> content;
-    juce::ComponentBoundsConstrainer constrainer;
+    WorkAreaConstrainer constrainer { *this };
     Voxim::Resizer resizer;
     halvex::MouseOverEaseAnimator resizerAnimator;
     juce::WeakReference<halvex::OverlayPlacer::Container> currentOverlay;
+    /// The stored height being applied by `updateSizeFromState`; empty otherwise.
+    std::optional<int> heightBeingApplied;
     juce::OpenGLContext openGLContext;
     // Clicks would otherwise wait in Xlib's queue for the next event whenever the OpenGL thread
     // or a repaint has read them off the X connection (see QueuedXEventDispatcher).

@@ -16,6 +16,10 @@ namespace
 constexpr float silenceDecibels = -100.0f;
 constexpr juce::uint8 differenceAreaAlpha = 0x33;
 
+/// A curve is a line one pixel wide, as JUCE draws a single line: flat ends, and bevelled
+/// joints, which fill the notch that two separate segments leave on the outside of a bend.
+const juce::PathStrokeType curveStroke { 1.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt };
+
 /// Pixels closer than this to the previous point of a curve are skipped: the 4097 values crowd
 /// together at high frequencies on the logarithmic axis, and one segment per pixel column is
 /// all that shows.
@@ -436,24 +440,34 @@ void EnvelopeRenderer::renderInputOrOutput (halvex::VectorView<const float> spec
     clipAboveTheScale (g, target);
     const auto bands = bandsIn (target, regions);
 
-    const PlotStep line = [&g] (TracePoint point, std::optional<TracePoint> previous) {
-        if (previous.has_value())
-            g.drawLine (juce::Line<float> (previous->x, previous->y, point.x, point.y));
+    // Each band's curve is one polyline, stroked once: a line per segment would build and fill
+    // an outline for every one of the hundreds of segments.
+    const auto strokeBand = [&] (juce::Colour colour, std::optional<float> startValue, std::optional<float> endValue, float fromHz,
+                                 float toHz) {
+        juce::Path curve;
+        curve.preallocateSpace (3 * (target.getWidth() + 4));
+
+        const PlotStep addPoint = [&curve] (TracePoint point, std::optional<TracePoint> previous) {
+            if (previous.has_value())
+                curve.lineTo (point.x, point.y);
+            else
+                curve.startNewSubPath (point.x, point.y);
+        };
+
+        traceSpectrum (spectrum, bands.area, addPoint, startValue, endValue, Direction::forward, fromHz, toHz);
+        g.setColour (colour);
+        g.strokePath (curve, curveStroke);
     };
 
     // A band drawn without its neighbour is closed on the input curve at the split, where the
     // neighbour would have taken over.
-    g.setColour (belowSplitColour);
-
     if (bands.below)
-        traceSpectrum (spectrum, bands.area, line, std::nullopt, bands.above ? std::nullopt : std::optional (splitValue()),
-                       Direction::forward, bands.belowFromHz, bands.belowToHz);
-
-    g.setColour (aboveSplitColour);
+        strokeBand (belowSplitColour, std::nullopt, bands.above ? std::nullopt : std::optional (splitValue()), bands.belowFromHz,
+                    bands.belowToHz);
 
     if (bands.above)
-        traceSpectrum (spectrum, bands.area, line, bands.below ? std::nullopt : std::optional (splitValue()), std::nullopt,
-                       Direction::forward, bands.aboveFromHz, bands.aboveToHz);
+        strokeBand (aboveSplitColour, bands.below ? std::nullopt : std::optional (splitValue()), std::nullopt, bands.aboveFromHz,
+                    bands.aboveToHz);
 }
 
 void EnvelopeRenderer::renderDifferenceArea (juce::Image& target, EnvelopeRegionFlags regions) const

@@ -62,14 +62,37 @@ void ExternalCarrierDisplay::LevelSegmentMeterView::startRefreshing()
     startTimer (refreshIntervalMs);
 }
 
+float ExternalCarrierDisplay::LevelSegmentMeterView::readLevel() const noexcept
+{
+    return editor.getProcessor().sidechainLevel.load (std::memory_order_relaxed);
+}
+
 void ExternalCarrierDisplay::LevelSegmentMeterView::timerCallback()
+{
+    // Every repaint redraws the window round the meter too (through OpenGL, the whole window's
+    // frame): only a picture that changes is worth one. The count asked for is kept here, not
+    // in paint: a paint that never reaches the screen (JUCE paints an exposed window in
+    // software, under what OpenGL draws next) must not stand for the picture shown.
+    if (! isShowing())
+        return;
+
+    if (const auto lit = countLitDots (readLevel()); lit != requestedLitDots)
+    {
+        requestedLitDots = lit;
+        repaint();
+    }
+}
+
+void ExternalCarrierDisplay::LevelSegmentMeterView::enablementChanged()
 {
     repaint();
 }
 
 void ExternalCarrierDisplay::LevelSegmentMeterView::paint (juce::Graphics& g)
 {
-    const auto fraction = meterFraction (editor.getProcessor().sidechainLevel.load (std::memory_order_relaxed));
+    // Also when the meter is painted for another reason (its window exposed, the display's
+    // activity changing): the picture always shows the level of now.
+    const auto fraction = meterFraction (readLevel());
     const auto lit = isEnabled() ? Palette::meterSegmentOnColour : Palette::meterSegmentOnDisabledColour;
     const auto segmentWidth = static_cast<float> (getWidth()) / static_cast<float> (numberOfDots);
     const auto centreY = static_cast<float> (getHeight()) / 2.0f;
@@ -89,6 +112,9 @@ ExternalCarrierDisplay::ExternalCarrierDisplay (Editor& editor)
                             [this] (const bool& isEnabled) { onMeterEnabledChanged (isEnabled); }),
       meter (editor)
 {
+    // In the carrier's state from the start: a meter rebuilt while the carrier is off (the
+    // source changed) must not show lit dots until the first delivery of the value.
+    meter.setEnabled (editor.getProcessor().carrierEnabled->get());
     meter.startRefreshing();
     addAndMakeVisible (meter);
     meterEnabledCallback.triggerAsyncUpdate();

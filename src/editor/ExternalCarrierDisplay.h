@@ -14,10 +14,12 @@ class ExternalCarrierDisplay : public CarrierDisplayBase
 {
 public:
     /// Six dots in a row, lit from the left by the processor's sidechain level: dot k is lit
-    /// above -54 + 9k dBFS (-54, -45, -36, -27, -18 and -9 dBFS). Repaints every 100 ms while it
-    /// exists; holds no state of its own (no peak hold, no decay: the processor's level
-    /// follower smooths the level). Lit dots are `Palette::meterSegmentOnColour` while the meter
-    /// is enabled, `Palette::meterSegmentOnDisabledColour` while it is not.
+    /// above -54 + 9k dBFS (-54, -45, -36, -27, -18 and -9 dBFS). Reads the level every 100 ms
+    /// while it exists and repaints when the number of lit dots differs from the number it last
+    /// asked to be drawn, and only while it is showing: a steady level, or a window that is not
+    /// shown, costs no drawing. No peak hold, no decay: the processor's level follower smooths the
+    /// level. Lit dots are `Palette::meterSegmentOnColour` while the meter is enabled,
+    /// `Palette::meterSegmentOnDisabledColour` while it is not.
     class LevelSegmentMeterView : public juce::Component,
                                   private juce::Timer
     {
@@ -35,20 +37,23 @@ public:
         [[nodiscard]] static int countLitDots (float linearLevel) noexcept;
 
         void paint (juce::Graphics& g) override;
+        void enablementChanged() override;
 
         /// Starts the 100 ms refresh.
         void startRefreshing();
 
     private:
         void timerCallback() override;
+        [[nodiscard]] float readLevel() const noexcept;
 
         Editor& editor;
+        int requestedLitDots = -1; ///< none yet: the first check asks for a picture
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelSegmentMeterView)
     };
 
-    /// The meter follows "carrierEnabled" of `editor`'s processor from shortly after
-    /// construction on.
+    /// The meter follows "carrierEnabled" of `editor`'s processor: it starts in the carrier's
+    /// state and follows every later change.
     explicit ExternalCarrierDisplay (Editor& editor);
     ~ExternalCarrierDisplay() override;
 

@@ -40,7 +40,7 @@ SpectralView::SplitFrequencySlider::SplitFrequencySlider (SpectralView& viewToUs
 {
     setWantsKeyboardFocus (true);
 
-    textEditor.setFont (makeFont (FontOptions (textEntryFontHeight, juce::Font::plain)));
+    textEditor.setFont (compat::makeFont (compat::FontOptions (textEntryFontHeight, juce::Font::plain)));
     textEditor.setSelectAllWhenFocused (true);
     textEditor.onEscapeKey = [this] { textEditor.setVisible (false); };
     textEditor.onFocusLost = [this] { textEditor.setVisible (false); };

@@ -1,6 +1,6 @@
 #include "EaseAnimator.h"
 
-#include "../compat/Easings.h"
+#include "compat/Easings.h"
 
 #include <utility>
 
@@ -117,9 +117,9 @@ void EaseAnimator::startAnimation (double durationSeconds, double delaySeconds,
                                    std::function<void (float)> onStep, std::function<void()> onDone)
 {
     // Replacing the running animation discards it: the updater only watches it weakly.
-    animator = std::make_shared<Animator> (Animator::Settings { toWholeMilliseconds (delaySeconds),
+    animator = std::make_shared<compat::Animator> (compat::Animator::Settings { toWholeMilliseconds (delaySeconds),
                                                                 toWholeMilliseconds (durationSeconds),
-                                                                Easings::createEase(),
+                                                                compat::Easings::createEase(),
                                                                 std::move (onStep),
                                                                 std::move (onDone) });
     updater.addAnimator (animator);
@@ -134,7 +134,7 @@ void EaseAnimator::setProgress (float newProgress)
 
 EaseAnimator::Options defaultEaseOptions()
 {
-    static const auto easing = Easings::createCubicBezier (0.42f, 0.0f, 1.0f, 1.0f);
+    static const auto easing = compat::Easings::createCubicBezier (0.42f, 0.0f, 1.0f, 1.0f);
     return { 0.0, 0.4, 1.0, 0.4, easing };
 }
 

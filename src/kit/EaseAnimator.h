@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../compat/Animator.h"
-#include "../compat/VBlankAnimatorUpdater.h"
+#include "compat/Animator.h"
+#include "compat/VBlankAnimatorUpdater.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -83,8 +83,8 @@ private:
     void setProgress (float newProgress);
 
     Options options;
-    VBlankAnimatorUpdater updater;
-    std::shared_ptr<Animator> animator;
+    compat::VBlankAnimatorUpdater updater;
+    std::shared_ptr<compat::Animator> animator;
     std::function<void (float)> onValue;
     State state = State::out;
     float progress = 0.0f;

@@ -1,6 +1,7 @@
 #include "OverlayPlacerContainer.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace halvex
 {
@@ -142,10 +143,18 @@ void OverlayPlacer::Container::componentMovedOrResized (juce::Component& compone
     {
         updateOverlayBounds();
     }
-    catch (...)
+    catch (const std::exception& error)
     {
         // Already closing (see updateOverlayBounds); the exception must not unwind through the
-        // host's own move and resize notifications.
+        // host's own move and resize notifications. A debug build stops here: a placement that
+        // throws is a fault of its own.
+        DBG ("OverlayPlacer: placing the overlay threw: " << error.what());
+        jassertfalse;
+    }
+    catch (...)
+    {
+        DBG ("OverlayPlacer: placing the overlay threw");
+        jassertfalse;
     }
 }
 

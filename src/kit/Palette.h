@@ -7,6 +7,8 @@
 /// Every colour of the user interface, named once by its role. Widgets and views take their
 /// colours from here (directly, or through colour ids set from here), never from literals.
 /// Entries with equal values are separate constants, so that one role can change alone.
+/// `juce::Colours::transparentBlack` alone stands apart: it is no colour of the design but
+/// "nothing drawn" (an outline switched off, the clear end of a fade), and is written as such.
 ///
 /// Defined in this header (inline): a file that includes it gets the colours initialised before
 /// its own static objects, which may copy them (a table of button colours, say). Defined in a
@@ -55,6 +57,17 @@ struct Palette
     static inline const juce::Colour envelopeInputColour { 0xff808080 };
     static inline const juce::Colour envelopeLowBandColour { 0xff47a0ff };
     static inline const juce::Colour envelopeHighBandColour { 0xffffa358 };
+    /// The knob's bevel: a faint light upper rim fading out downwards, then a dark rim.
+    static inline const juce::Colour knobBevelLightColour { 0x1affffff };
+    static inline const juce::Colour knobBevelDarkColour { 0x26000000 };
+    /// The popup list's outline: a light top edge fading into a dark bottom edge.
+    static inline const juce::Colour popupMenuTopEdgeColour { 0x1affffff };
+    static inline const juce::Colour popupMenuBottomEdgeColour { 0x1a000000 };
+    /// Selected text: in text editors, and in a knob's value editor.
+    static inline const juce::Colour textSelectionColour { 0x33ffffff };
+    static inline const juce::Colour knobTextSelectionColour { 0x1affffff };
+    /// The corner grip's lines when its owner sets no colour (the editor sets `resizerColour`).
+    static inline const juce::Colour resizerDefaultGripColour { 0xffd3d3d3 };
 };
 
 /// The tooltip's drop shadow: black at alpha 0x80, radius 5, offset (-2, 5).

@@ -165,6 +165,8 @@ PopupMenu::PopupMenu (juce::Component& hostToCover, const juce::Rectangle<int>& 
         items.push_back (std::move (entry));
     }
 
+    // An open list belongs above everything the host shows, a panel over the host included.
+    setAlwaysOnTop (true);
     host.addAndMakeVisible (this);
     setBounds (host.getLocalBounds());
     host.addComponentListener (this);
@@ -218,8 +220,8 @@ void PopupMenu::paint (juce::Graphics& g)
     g.fillRoundedRectangle (list, listCornerSize);
 
     // A faint light top edge and dark bottom edge lift the list off whatever lies under it.
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0x1affffff), list.getY(),
-                                                       juce::Colour (0x1a000000), list.getBottom()));
+    g.setGradientFill (juce::ColourGradient::vertical (Palette::popupMenuTopEdgeColour, list.getY(),
+                                                       Palette::popupMenuBottomEdgeColour, list.getBottom()));
     g.drawRoundedRectangle (list, listCornerSize, 1.0f);
 }
 
@@ -260,6 +262,14 @@ bool PopupMenu::keyPressed (const juce::KeyPress& key)
         focused->moveKeyboardFocusToSibling (false);
 
     return true;
+}
+
+void PopupMenu::componentChildrenChanged (juce::Component& component)
+{
+    // Something laid over the list afterwards (a panel opening) would hide it, half covered,
+    // and leave it open after the panel has gone: it closes instead.
+    if (&component == &host && host.getIndexOfChildComponent (this) < host.getNumChildComponents() - 1)
+        close();
 }
 
 void PopupMenu::componentBeingDeleted (juce::Component& component)

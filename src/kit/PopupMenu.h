@@ -14,10 +14,11 @@ namespace Voxim
 /// owner), right-aligned with it, below it or, when there is no room below, above it. Each
 /// entry is a button that can be chosen or a plain label.
 ///
-/// Opening: `show`. Closing: choosing an entry (its `onSelect` runs, then the menu is deleted
-/// at once), a mouse-up anywhere in the host outside the entries, Escape, or the host's
-/// deletion; the last three delete the menu through the message queue, so it stays shown and
-/// usable until that message arrives. However many of these come before the deletion runs,
+/// Opening: `show`; the menu lies above everything the host shows, panels over it included.
+/// Closing: choosing an entry (its `onSelect` runs, then the menu is deleted at once), a
+/// mouse-up anywhere in the host outside the entries, Escape, anything laid over the menu in
+/// the host afterwards (a panel opening), or the host's deletion; all but the first delete the
+/// menu through the message queue, so it stays shown and usable until that message arrives. However many of these come before the deletion runs,
 /// the menu is deleted exactly once and `onSelect` runs at most once per choice.
 ///
 /// Keys: the entry marked `initialSelected` takes the keyboard focus when the menu opens;
@@ -86,6 +87,7 @@ private:
     /// owner's bounds in the host's coordinates.
     PopupMenu (juce::Component& hostToCover, const juce::Rectangle<int>& area, const std::vector<Item>& items);
 
+    void componentChildrenChanged (juce::Component& component) override;
     void componentBeingDeleted (juce::Component& component) override;
 
     /// Where the list box lies, in the host's coordinates (which are the menu's).

@@ -114,11 +114,11 @@ QuoralLookAndFeel::QuoralLookAndFeel (const std::array<EmbeddedFontFile, numType
     setColour (juce::TextEditor::backgroundColourId, Palette::foregroundMutedColour);
     setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    setColour (juce::TextEditor::highlightColourId, juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x33)));
+    setColour (juce::TextEditor::highlightColourId, Palette::textSelectionColour);
     setColour (juce::CaretComponent::caretColourId, Palette::foregroundColour);
     setColour (juce::Slider::backgroundColourId, Palette::sliderBackgroundColour);
     setColour (juce::Slider::textBoxTextColourId, Palette::foregroundDimColour);
-    setColour (juce::Slider::textBoxHighlightColourId, juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x1a)));
+    setColour (juce::Slider::textBoxHighlightColourId, Palette::knobTextSelectionColour);
 }
 
 QuoralLookAndFeel::~QuoralLookAndFeel() = default;

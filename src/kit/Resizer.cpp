@@ -1,5 +1,7 @@
 #include "Resizer.h"
 
+#include "Palette.h"
+
 #include <algorithm>
 
 namespace Voxim
@@ -12,7 +14,7 @@ void Resizer::paint (juce::Graphics& g)
     const auto width = static_cast<float> (getWidth());
     const auto height = static_cast<float> (getHeight());
 
-    g.setColour (isColourSpecified (gripColourId) ? findColour (gripColourId) : juce::Colours::lightgrey);
+    g.setColour (isColourSpecified (gripColourId) ? findColour (gripColourId) : Palette::resizerDefaultGripColour);
 
     const float thickness = 0.075f * std::min (width, height);
 

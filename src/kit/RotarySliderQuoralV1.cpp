@@ -1,8 +1,9 @@
 #include "RotarySliderQuoralV1.h"
 
+#include "Palette.h"
 #include "SharedInstance.h"
 #include "StyleHelpers.h"
-#include "../compat/FontOptions.h"
+#include "compat/FontOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,6 @@ namespace
 /// Length of the radial tick at the value end of the arc, outward from the ring.
 constexpr float tickLength = 4.0f;
 
-const juce::Colour bevelLightColour { 0x1affffff };
-const juce::Colour bevelDarkColour { 0x26000000 };
 
 } // namespace
 
@@ -102,7 +101,7 @@ RotarySliderQuoralV1::Geometry RotarySliderQuoralV1::computeGeometry (int width,
 
 RotarySliderQuoralV1::RotarySliderQuoralV1 (const Options& optionsIn)
     : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxAbove),
-      textBoxFont (makeFont (FontOptions (14.0f))),
+      textBoxFont (compat::makeFont (compat::FontOptions (14.0f))),
       options (optionsIn),
       sharedLookAndFeel (getSharedInstanceWhileHeld<LookAndFeel>()),
       hoverAnimator (*this, [this] (float value) { setTextBoxAlpha (value); }, defaultEaseOptions())
@@ -170,12 +169,19 @@ juce::Label* RotarySliderQuoralV1::createTextBox()
     // A box rebuilt while the pointer is over the knob stays as visible as the old one was.
     box->setAlpha (hoverAnimator.getCurrentValue());
 
-    box->setEditable (false, true, false);
+    setTextEntryEnabled (*box);
     box->onEditorShow = [this] { hoverAnimator.setKeepEasedIn (true); };
     box->onEditorHide = [this] { hoverAnimator.setKeepEasedIn (false); };
 
     textBox = box.get();
     return box.release();
+}
+
+void RotarySliderQuoralV1::setTextEntryEnabled (juce::Label& box) const
+{
+    // A value is typed after a double-click on the text; a single click starts a drag. While
+    // the knob is disabled nothing is typed.
+    box.setEditable (false, isEnabled(), false);
 }
 
 juce::Rectangle<int> RotarySliderQuoralV1::getTextBoxBounds() const
@@ -206,6 +212,16 @@ void RotarySliderQuoralV1::parentHierarchyChanged()
     updateText();
 }
 
+void RotarySliderQuoralV1::enablementChanged()
+{
+    juce::Slider::enablementChanged();
+
+    // JUCE's slider makes its text box editable on a single click when it is enabled again,
+    // which would end the double-click entry: the knob's own setting goes back on.
+    if (textBox != nullptr)
+        setTextEntryEnabled (*textBox);
+}
+
 bool RotarySliderQuoralV1::hitTest (int x, int y)
 {
     return computeGeometry().ring.toNearestIntEdges().contains (x, y);
@@ -232,9 +248,9 @@ void RotarySliderQuoralV1::paint (juce::Graphics& g)
     // Bevel: a faint light upper edge fading out towards the bottom, then a dark rim.
     const auto& knob = geometry.knob;
     g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, knob.getX(), knob.getBottom(),
-                                             bevelLightColour, knob.getX(), knob.getY(), false));
+                                             Palette::knobBevelLightColour, knob.getX(), knob.getY(), false));
     g.strokePath (knobPath, juce::PathStrokeType (1.0f));
-    g.setColour (bevelDarkColour);
+    g.setColour (Palette::knobBevelDarkColour);
     g.strokePath (knobPath, juce::PathStrokeType (1.0f));
 
     const auto thumbColour = findColour (juce::Slider::thumbColourId);

@@ -105,6 +105,7 @@ public:
     };
 
     void parentHierarchyChanged() override;
+    void enablementChanged() override;
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
     void valueChanged() override;
@@ -116,6 +117,7 @@ private:
     [[nodiscard]] juce::Colour findColourWithParentFallback (int colourId) const;
     [[nodiscard]] juce::Colour textColourForCurrentValue() const;
     [[nodiscard]] juce::Label* createTextBox();
+    void setTextEntryEnabled (juce::Label& box) const;
     [[nodiscard]] juce::Rectangle<int> getTextBoxBounds() const;
     void drawRotaryArc (juce::Graphics& g, const Geometry& geometry, double fromValue, double toValue,
                         juce::Colour colour, bool rounded, bool tick);

@@ -7,7 +7,7 @@ namespace
 
 juce::Font plainFont (const char* typefaceName, float height)
 {
-    return makeFont (FontOptions (height, juce::Font::plain).withName (typefaceName));
+    return compat::makeFont (compat::FontOptions (height, juce::Font::plain).withName (typefaceName));
 }
 
 juce::Font withExtraKerning (juce::Font font, float extraKerning)

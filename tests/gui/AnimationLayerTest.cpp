@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+using compat::Animator;
+using compat::Easings;
+using compat::VBlankAnimatorUpdater;
+
 namespace
 {
 
@@ -189,6 +193,47 @@ TEST (VBlankAnimatorUpdater, AdvancesOnTheRealClockAtTheWindowsVBlanks)
     ASSERT_GE (delivered.size(), 2u) << "0 at the first v-blank, 1 at the end";
     EXPECT_EQ (delivered.front(), 0.0f);
     EXPECT_EQ (delivered.back(), 1.0f);
+}
+
+// A settled fade costs nothing per frame: the updater listens to the window's v-blanks only
+// while something animates.
+TEST (VBlankAnimatorUpdater, ListensToTheVBlanksOnlyWhileItHasAnimations)
+{
+    juce::Component owner;
+    owner.setSize (40, 40);
+    VBlankAnimatorUpdater updater (owner);
+    const TestWindow window (owner);
+    HandDrivenAnimationClock clock;
+    EXPECT_FALSE (updater.isListeningToVBlanks()) << "nothing to animate yet";
+
+    std::vector<float> delivered;
+    int completions = 0;
+
+    for (int run = 1; run <= 2; ++run)
+    {
+        SCOPED_TRACE (run);
+        const auto animator = makeAnimator (0, 100, delivered, completions);
+        updater.addAnimator (animator);
+        animator->start();
+        EXPECT_TRUE (updater.isListeningToVBlanks());
+
+        clock.settle (owner);
+        clock.advanceTo (clock.nowMs() + 100.0, owner);
+        EXPECT_EQ (completions, run) << "it advances as before";
+
+        dispatchPendingMessages();
+        EXPECT_FALSE (updater.isListeningToVBlanks()) << "once it has completed";
+    }
+
+    // Dropped by its owner before it completes: the next v-blank finds it gone.
+    auto dropped = makeAnimator (0, 100, delivered, completions);
+    updater.addAnimator (dropped);
+    dropped->start();
+    dropped.reset();
+    clock.settle (owner);
+    dispatchPendingMessages();
+    EXPECT_FALSE (updater.isListeningToVBlanks()) << "once it was dropped";
+    EXPECT_EQ (completions, 2);
 }
 
 TEST (VBlankAnimatorUpdater, HoldsAnAnimationWhileUpdatingItAndForgetsItOnceItsOwnerLetsGo)

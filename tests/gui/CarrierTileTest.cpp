@@ -14,10 +14,12 @@
 #include <Palette.h>
 #include <StyleHelpers.h>
 #include <editor/ExternalCarrierDisplay.h>
+#include <editor/PanelPresentation.h>
 #include <editor/WhiteNoiseCarrierDisplay.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -202,6 +204,98 @@ TEST_F (CarrierTile, TheDisplayIsBuiltAfreshOnEverySourceChange)
         EXPECT_TRUE (display->isShowingActivePicture()) << "the carrier is on";
         EXPECT_EQ (display->getBounds(), juce::Rectangle<int> (16, 36, tile.getWidth() - 32, tile.getHeight() - 76));
     }
+}
+
+// The panels' backdrop lets clicks through to the controls under it: a list opened there goes
+// above the panel, and a panel that opens over an open list closes it.
+TEST_F (CarrierTile, TheListOpensAboveAPanelAndClosesWhenAPanelOpensOverIt)
+{
+    const auto editor = createEditor();
+    const TestWindow window (*editor);
+    auto& content = editor->getContent();
+    auto& name = content.getCarrierTile().getSelector().getNameLabel();
+
+    editor->getViewController().showAboutPanel();
+    settle();
+    ASSERT_NE (editor->getCurrentOverlay(), nullptr);
+
+    click (name, centreOf (name));
+    auto* menu = findOpenMenu (content);
+    ASSERT_NE (menu, nullptr);
+    auto* sidechainEntry = entriesOf (*menu).back();
+    const auto entryCentre = content.getLocalPoint (sidechainEntry, centreOf (*sidechainEntry)).roundToInt();
+    EXPECT_TRUE (sidechainEntry == content.getComponentAt (entryCentre) || sidechainEntry->isParentOf (content.getComponentAt (entryCentre)))
+        << "the list lies above the panel's backdrop";
+
+    click (*sidechainEntry, centreOf (*sidechainEntry));
+    EXPECT_EQ (processor->carrierSource->getIndex(), sidechain) << "and takes the click";
+    EXPECT_TRUE (runMessageLoopUntil ([&content] { return findOpenMenu (content) == nullptr; }));
+
+    click (name, centreOf (name));
+    ASSERT_NE (findOpenMenu (content), nullptr);
+    editor->getViewController().showPreferencePanel();
+    EXPECT_TRUE (runMessageLoopUntil ([&content] { return findOpenMenu (content) == nullptr; })) << "a panel opening over it closes it";
+
+    showPanel (*editor, nullptr);
+    settle();
+    moveMouseOutOfWindow (*editor);
+}
+
+// The tile rebuilds the display on every source change: a meter that started enabled would
+// show yellow dots with the carrier off until the carrier's value first arrived.
+TEST_F (CarrierTile, ANewSidechainDisplayStartsWithItsMeterInTheCarriersState)
+{
+    const auto editor = createEditor();
+
+    for (const bool carrierOn : { false, true })
+    {
+        SCOPED_TRACE (carrierOn);
+        processor->carrierEnabled->setValueNotifyingHost (carrierOn ? 1.0f : 0.0f);
+        settle();
+
+        ExternalCarrierDisplay display (*editor);
+        EXPECT_EQ (display.getMeter().isEnabled(), carrierOn) << "before any message is delivered";
+
+        settle();
+        EXPECT_EQ (display.getMeter().isEnabled(), carrierOn) << "and after";
+    }
+}
+
+// Through OpenGL every repaint is a frame of the whole window: a steady level costs none.
+TEST_F (CarrierTile, TheMeterRepaintsOnlyWhenItsLitDotsChange)
+{
+    struct CountingMeter : Meter
+    {
+        using Meter::Meter;
+
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            Meter::paint (g);
+        }
+
+        int paints = 0;
+    };
+
+    const auto editor = createEditor();
+    CountingMeter meter (*editor);
+    meter.setSize (60, 10);
+    const TestWindow window (meter);
+    meter.startRefreshing();
+
+    const auto runFor = [] (int milliseconds) { runMessageLoopUntil ([] { return false; }, std::chrono::milliseconds (milliseconds)); };
+    runFor (300);
+    const int settled = meter.paints;
+
+    processor->sidechainLevel.store (levelFromDb (-60.0f));
+    runFor (600);
+    EXPECT_EQ (meter.paints, settled) << "no dot lights between silence and -60 dBFS: nothing to draw";
+
+    processor->sidechainLevel.store (levelFromDb (-20.0f));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return meter.paints > settled; }, std::chrono::seconds (2))) << "four dots light";
+    const int afterChange = meter.paints;
+    runFor (600);
+    EXPECT_EQ (meter.paints, afterChange) << "and then it rests again";
 }
 
 TEST_F (CarrierTile, ColoursFollowTheCarrierSwitchAndTheBypass)

@@ -7,11 +7,13 @@
 #include "LiveAudio.h"
 #include "MessageLoop.h"
 #include "PixelProbe.h"
+#include "PrivateXServer.h"
 #include "TestWindow.h"
 #include "UserInput.h"
 
 #include <OverlayPlacerContainer.h>
 #include <Palette.h>
+#include <editor/WorkAreaConstrainer.h>
 
 #include <gtest/gtest.h>
 
@@ -98,7 +100,7 @@ TEST_F (EditorWindow, SizeRulesFromAFreshEditor)
         { "custom default 480: 729.6 truncated is the minimum", {}, 480, { 729, 480 }, { 912, 600 }, { 709, 460, 20, 20 } },
         { "a stored height wins over the custom default", 700, 480, { 1064, 700 }, { 912, 600 }, { 1034, 670, 30, 30 } },
         { "stored 300 is raised to the minimum", 300, std::nullopt, { 729, 480 }, { 912, 600 }, { 709, 460, 20, 20 } },
-        { "1125: the content's float bounds land just above 912 x 600", 1125, std::nullopt, { 1710, 1125 }, { 913, 601 }, { 1663, 1078, 47, 47 } },
+        { "486: the content's float bounds land just above 912 x 600", 486, std::nullopt, { 738, 486 }, { 912, 601 }, { 717, 465, 21, 21 } },
         { "a double is truncated", 700.9, std::nullopt, { 1064, 700 }, { 912, 600 }, { 1034, 670, 30, 30 } },
         { "a text is read as a number", "700", std::nullopt, { 1064, 700 }, { 912, 600 }, { 1034, 670, 30, 30 } },
     };
@@ -121,6 +123,67 @@ TEST_F (EditorWindow, SizeRulesFromAFreshEditor)
         EXPECT_EQ (static_cast<int> (editorState()[StateIds::lastHeight]), c.size.getHeight());
         EXPECT_EQ (editor->getResizer().getAlpha(), 0.0f) << "the grip starts invisible";
     }
+}
+
+// The test's X server has one screen of 1280 x 1024 without panels: its work area.
+TEST_F (EditorWindow, NeverOpensOrGrowsPastTheWorkAreaOfItsScreen)
+{
+    constexpr int screenWidth = PrivateXServer::screenWidth;
+    constexpr int screenHeight = PrivateXServer::screenHeight;
+
+    // A project saved with a height no screen here shows: the largest window of the ratio
+    // (1280 / 1.52 = 842.1 high; JUCE rounds the ratio's height of 1279 to 841).
+    processor->parameters.state.getOrCreateChildWithName (StateIds::editor, nullptr).setProperty (StateIds::lastHeight, 5000, nullptr);
+    auto editor = createEditor();
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1279, 841));
+    EXPECT_TRUE (editorState()[StateIds::lastHeight] == juce::var (5000)) << "kept for a larger screen";
+
+    // Dragged far past the screen's corner: the window's corner stops inside the screen.
+    editor = createEditor();
+    {
+        const TestWindow window (*editor);
+        ASSERT_EQ (editor->getScreenBounds(), juce::Rectangle<int> (20, 20, 1279, 841));
+        editor->setSize (912, 600);
+        auto& grip = editor->getResizer();
+        const auto gripCentre = grip.getLocalBounds().getCentre().toFloat();
+
+        drag (grip, gripCentre, gripCentre + juce::Point<float> (1000.0f, 1000.0f));
+        const auto onScreen = editor->getScreenBounds();
+        EXPECT_TRUE (juce::Rectangle<int> (screenWidth, screenHeight).contains (onScreen)) << onScreen.toString();
+        EXPECT_GE (onScreen.getRight(), screenWidth - 3) << "as wide as the screen allows (the width decides here)";
+        EXPECT_NEAR (onScreen.getWidth(), onScreen.getHeight() * 1.52, 1.0) << "the ratio kept";
+        EXPECT_TRUE (editorState()[StateIds::lastHeight] == juce::var (onScreen.getHeight())) << "a dragged size is stored";
+
+        // Restored while the window is open: limited the same way, and kept.
+        editorState().setProperty (StateIds::lastHeight, 3000, nullptr);
+        EXPECT_TRUE (juce::Rectangle<int> (screenWidth, screenHeight).contains (editor->getScreenBounds()));
+        EXPECT_TRUE (editorState()[StateIds::lastHeight] == juce::var (3000));
+
+        moveMouseOutOfWindow (*editor);
+    }
+}
+
+TEST (WorkAreaConstrainer, TheLargestSizeKeepsTheRatioInsideTheAreaFromTheTopLeftOn)
+{
+    struct Case
+    {
+        juce::Rectangle<int> workArea;
+        juce::Point<int> topLeft;
+        juce::Point<int> expected;
+        const char* why;
+    };
+
+    const juce::Point<int> minimum { 729, 480 };
+    const std::vector<Case> cases {
+        { { 0, 0, 1920, 1200 }, { 0, 0 }, { 1824, 1200 }, "the height decides" },
+        { { 0, 0, 1280, 1024 }, { 0, 0 }, { 1279, 842 }, "the width decides" },
+        { { 0, 30, 1920, 1170 }, { 100, 130 }, { 1626, 1070 }, "from the window's corner on: 1820 x 1070 left" },
+        { { 1920, 0, 1920, 1080 }, { 100, 100 }, { 1641, 1080 }, "a corner outside the area: the whole area" },
+        { { 0, 0, 640, 400 }, { 0, 0 }, { 729, 480 }, "never below the minimum" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (WorkAreaConstrainer::largestSizeWithin (c.workArea, c.topLeft, 1.52, minimum), c.expected) << c.why;
 }
 
 TEST_F (EditorWindow, AnOpenWindowFollowsLastHeight)

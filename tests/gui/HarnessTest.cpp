@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace
@@ -153,6 +154,25 @@ TEST (GuiHarness, RunningTheMessageLoopUntilAConditionHoldsAnswersWithWhatItSaw)
     int asked = 0;
     EXPECT_TRUE (runMessageLoopUntil ([&asked] { return ++asked == 2; }));
     EXPECT_EQ (asked, 2);
+}
+
+// A test that ends with the pointer over its window leaves it where the next test's window
+// will open: the new window must start without it, whatever the order of the tests.
+TEST (GuiHarness, AWindowOpensWithoutThePointerWhereverTheLastTestLeftIt)
+{
+    {
+        InputRecorder earlier;
+        TestWindow window (earlier);
+        moveMouse (earlier, { 50, 50 });
+        ASSERT_TRUE (earlier.isMouseOver());
+    }
+
+    InputRecorder next;
+    TestWindow window (next);
+    runMessageLoopUntil ([] { return false; }, std::chrono::milliseconds (100));
+
+    EXPECT_FALSE (next.isMouseOver());
+    EXPECT_EQ (next.enters, 0);
 }
 
 TEST (GuiHarness, KeysReachTheFocusedComponent)

@@ -8,6 +8,7 @@
 #include <EmbeddedResources.h>
 #include <Icon.h>
 #include <IconComponent.h>
+#include <Palette.h>
 
 #include <gtest/gtest.h>
 
@@ -289,4 +290,45 @@ TEST (EmbeddedIcons, ParseWithTheirViewBoxesAndColours)
             EXPECT_LE (colourDistance (colours[i], c.ownColours[i]), 1)
                 << c.name << ": " << colours[i].toDisplayString (true) << ", expected " << c.ownColours[i].toDisplayString (true);
     }
+}
+
+// The word mark's group opacity is applied to each outline on its own (JUCE's SVG parser hands
+// it down to every path), so outlines that overlapped would draw their overlap twice: a bright
+// spot in the logo. Drawn enlarged, every pixel is at most as opaque as the group, and nothing
+// lies outside the 138 x 23 box.
+TEST (EmbeddedIcons, TheWordMarkDrawsEachPixelOnceInsideItsBox)
+{
+    constexpr int scale = 3;
+    auto icon = Icon::fromSvg (getEmbeddedIconSvg (EmbeddedIcon::wordMark));
+    ASSERT_NE (icon.drawable, nullptr);
+
+    const juce::Rectangle<int> box (138 * scale, 23 * scale);
+    juce::Image image (juce::Image::ARGB, box.getWidth() + 2 * scale, box.getHeight() + 2 * scale, true);
+
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::translation (static_cast<float> (scale), static_cast<float> (scale)));
+        icon.drawable->draw (g, 1.0f, juce::AffineTransform::scale (static_cast<float> (scale)));
+    }
+
+    const auto groupAlpha = juce::roundToInt (0.6f * 255.0f);
+    int mostOpaque = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            mostOpaque = std::max (mostOpaque, static_cast<int> (image.getPixelAt (x, y).getAlpha()));
+
+    EXPECT_LE (mostOpaque, groupAlpha + 1) << "an overlap drawn twice";
+    EXPECT_GE (mostOpaque, groupAlpha - 1) << "the letters are drawn at the group's opacity";
+    EXPECT_TRUE (box.translated (scale, scale).contains (boundsOfPixelsUnlike (image, juce::Colours::transparentBlack, 0)))
+        << boundsOfPixelsUnlike (image, juce::Colours::transparentBlack, 0).toString();
+
+    // For a person to look at: the mark as the header shows it, three times enlarged.
+    juce::Image onHeader (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+    {
+        juce::Graphics g (onHeader);
+        g.fillAll (Palette::lowBandAreaColour);
+        g.drawImageAt (image, 0, 0);
+    }
+    writePng (onHeader, "wordmark-3x");
 }

@@ -200,12 +200,12 @@ TEST (SharedFonts, EveryFontIsDrawnInItsEmbeddedFace)
 
 TEST (FontOptions, MakeTheFontTheyDescribe)
 {
-    const auto named = makeFont (FontOptions (21.0f, juce::Font::bold).withName ("Red Hat Display"));
+    const auto named = compat::makeFont (compat::FontOptions (21.0f, juce::Font::bold).withName ("Red Hat Display"));
     EXPECT_EQ (named.getTypefaceName(), "Red Hat Display");
     EXPECT_FLOAT_EQ (named.getHeight(), 21.0f);
     EXPECT_TRUE (named.isBold());
 
-    const auto unnamed = makeFont (FontOptions (12.0f));
+    const auto unnamed = compat::makeFont (compat::FontOptions (12.0f));
     EXPECT_EQ (unnamed.getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
     EXPECT_FLOAT_EQ (unnamed.getHeight(), 12.0f);
     EXPECT_EQ (unnamed.getStyleFlags(), juce::Font::plain);

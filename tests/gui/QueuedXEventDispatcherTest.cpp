@@ -79,7 +79,7 @@ TEST (QueuedXEventDispatcher, HandlesAClickInXlibsQueueAtOnce)
     ClickRecorder recorder;
     const TestWindow window (recorder);
     restPointerOn (recorder, window.getPeer());
-    const QueuedXEventDispatcher dispatcher;
+    const QueuedXEventDispatcher dispatcher (recorder);
     int clicks = 0;
 
     for (const auto thread : roundTripThreads)

@@ -488,6 +488,30 @@ TEST (RotarySliderQuoralV1, TurnsWhenDraggedOnItsTextAndOpensAnEditorOnADoubleCl
     moveMouseOutOfWindow (tile);
 }
 
+// JUCE's slider makes its text box editable on a single click whenever it is enabled again.
+TEST (RotarySliderQuoralV1, KeepsItsDoubleClickEntryWhenDisabledAndEnabledAgain)
+{
+    KnobOnTile tile (std::nullopt);
+    tile.knob.setValue (50.0, juce::dontSendNotification);
+    TestWindow window (tile);
+    const auto onText = [&tile] { return tile.knob.getTextBox()->getBounds().getCentre().toFloat(); };
+
+    tile.knob.setEnabled (false);
+    doubleClick (tile.knob, onText());
+    dispatchPendingMessages();
+    EXPECT_FALSE (tile.knob.getTextBox()->isBeingEdited()) << "nothing is typed into a disabled knob";
+
+    tile.knob.setEnabled (true);
+    click (tile.knob, onText());
+    dispatchPendingMessages();
+    EXPECT_FALSE (tile.knob.getTextBox()->isBeingEdited()) << "a single click still opens no editor";
+
+    doubleClick (tile.knob, onText());
+    EXPECT_TRUE (runMessageLoopUntil ([&tile] { return tile.knob.getTextBox()->isBeingEdited(); })) << "a double-click opens it again";
+
+    moveMouseOutOfWindow (tile);
+}
+
 TEST (RotarySliderQuoralV1, FadesItsValueTextInOnHoverAndOutAfterThePointerHasLeft)
 {
     // Two knobs side by side, the second watched by the first as the bands tile links them.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <pthread.h>
 
 BlockFeeder::BlockFeeder (juce::AudioPluginInstance& instance, int blockSize, Transport transport, std::chrono::microseconds period)
     : plugin (instance),
@@ -31,6 +32,9 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> BlockFeeder::getPosition() con
 
 void BlockFeeder::run()
 {
+    // So that per-thread CPU figures can tell it from the plug-in's threads.
+    pthread_setname_np (pthread_self(), "host audio");
+
     const auto channels = std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer (channels, samplesPerBlock);
     juce::MidiBuffer midi;

@@ -1,6 +1,8 @@
 #include "TestWindow.h"
 
+#include "GuiTestEnvironment.h"
 #include "MessageLoop.h"
+#include "PrivateXServer.h"
 
 #include <stdexcept>
 
@@ -26,6 +28,10 @@ TestWindow::TestWindow (juce::Component& contentToShow, juce::Colour background,
     : holder (std::make_unique<Holder> (background)),
       content (contentToShow)
 {
+    // Wherever the last test left the pointer, it must not be inside the new window when it
+    // appears: the window would start with a hover (a knob's value text fading in).
+    warpMousePointer ({ PrivateXServer::screenWidth - 1, PrivateXServer::screenHeight - 1 });
+
     holder->setBounds (juce::Rectangle<int> (contentToShow.getWidth(), contentToShow.getHeight())
                            .withPosition (screenPosition));
     contentToShow.setTopLeftPosition (0, 0);

@@ -10,7 +10,9 @@
 /// `background`; it stays the caller's and must outlive the window. The constructor returns
 /// once the window is on screen (it runs the message loop until then); the destructor takes
 /// the content out and closes the window.
-/// Windows open near the screen's top-left corner, away from the parked mouse pointer.
+/// Windows open near the screen's top-left corner, and the constructor first parks the mouse
+/// pointer in the screen's bottom-right corner, away from them: whatever an earlier test did
+/// with the pointer, a window starts without it.
 /// Threads: the message thread.
 class TestWindow
 {

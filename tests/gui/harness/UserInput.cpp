@@ -99,6 +99,9 @@ void moveMouseOutOfWindow (juce::Component& target)
 
 void pressMouse (juce::Component& target, juce::Point<float> position)
 {
+    // The pointer gets there before the button goes down, as `drag` does: the server's echo of
+    // the move, which knows of no held button, must not arrive after the press.
+    moveMouse (target, position);
     pressMouse (target, position, PressKind::newGesture);
 }
 

@@ -28,7 +28,7 @@ void moveMouse (juce::Component& target, juce::Point<float> position);
 /// The pointer moves out of the target's window (every component under it gets its exit).
 void moveMouseOutOfWindow (juce::Component& target);
 
-/// The left button goes down, and up again, at `position`.
+/// The pointer moves to `position` and the left button goes down there; and up again.
 void pressMouse (juce::Component& target, juce::Point<float> position);
 void releaseMouse (juce::Component& target, juce::Point<float> position);
 
