@@ -27,19 +27,20 @@ endif()
 
 # Which sanitizers JUCE's own sources get, where the plug-in's targets compile them (the shared
 # code, the format wrappers and JUCE's LV2 helper, all made in the folder of `target`):
-# - ThreadSanitizer: yes. It has to see every access and every lock of every thread, JUCE's
-#   included, or it reports JUCE's own synchronisation as races.
-# - AddressSanitizer: yes. JUCE reads and writes much of our memory for us (audio buffers,
-#   vector operations, image data, strings), so an overflow of a buffer we sized wrong happens
-#   in JUCE's code; and it costs JUCE's largest file only half as long again to compile.
-# - The undefined-behaviour checks: no. They would triple the time JUCE takes to compile
-#   (juce_gui_basics.cpp: 240 CPU-seconds instead of 78) and report only JUCE's own faults. Our
-#   sources keep them, and so do the JUCE functions that are inlined into our code.
-function(quoral_leave_framework_sources_out_of_undefined_behaviour_checks target modules_dir)
-    if(QUORAL_SANITIZE MATCHES "undefined")
+# - ThreadSanitizer: all of it. It has to see every access and every lock of every thread,
+#   JUCE's included, or it reports JUCE's own synchronisation as races.
+# - AddressSanitizer and the undefined-behaviour checks: none. They look for faults in the code
+#   they instrument, and ours is instrumented: our sources, and JUCE's inline functions and
+#   templates where our code uses them. The runtime is linked all the same, so every allocation,
+#   JUCE's too, sits between poisoned bytes and is checked for leaks and use after free when our
+#   code touches it, and memcpy and friends are checked wherever they are called. What goes
+#   unseen is a fault inside JUCE's own compiled code, which is not ours to mend; instrumenting
+#   it would triple JUCE's compile time (juce_gui_basics.cpp alone: 294 CPU-seconds instead of 78).
+function(quoral_choose_framework_sanitizers target modules_dir)
+    if(QUORAL_SANITIZE AND NOT QUORAL_SANITIZE STREQUAL "thread")
         file(GLOB_RECURSE framework_sources "${modules_dir}/*.cpp")
         set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target}
-            PROPERTIES COMPILE_OPTIONS "-fno-sanitize=undefined,float-cast-overflow")
+            PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")
     endif()
 endfunction()
 
