@@ -208,16 +208,31 @@ class RealHostSession:
         self.out = Path(args.out)
         self.processes = processes
         self.env = dict(os.environ)
+        self.env.update(self.private_home_environment())
         self.jalv: subprocess.Popen | None = None
         self.dump: DumpReader | None = None
         self.origin = (0, 0)
+
+    def private_home_environment(self) -> dict[str, str]:
+        """Every process of the session (the X server's OpenGL included) keeps its settings and
+        caches in the session's own home folder, never in the user's."""
+        home = self.work / "home"
+        (home / ".config").mkdir(parents=True, exist_ok=True)
+        return {
+            "HOME": str(home),
+            "XDG_CONFIG_HOME": str(home / ".config"),
+            "XDG_DATA_HOME": str(home / ".local/share"),
+            "XDG_CACHE_HOME": str(home / ".cache"),
+            # Mesa takes the home folder for its shader cache from the user database, not HOME.
+            "MESA_SHADER_CACHE_DIR": str(home / ".cache/mesa_shader_cache"),
+        }
 
     # -- servers --------------------------------------------------------------------------
     def start_x_server(self):
         read_end, write_end = os.pipe()
         self.processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24",
                               "-nolisten", "tcp", "-noreset"],
-                             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             pass_fds=(write_end,), env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 15
@@ -252,14 +267,8 @@ class RealHostSession:
     # -- the host -------------------------------------------------------------------------
     def start_jalv(self):
         bundle = Path(self.args.bundle).resolve()
-        home = self.work / "home"
-        (home / ".config").mkdir(parents=True, exist_ok=True)
         self.env.update({
             "LV2_PATH": str(bundle.parent),
-            "HOME": str(home),
-            "XDG_CONFIG_HOME": str(home / ".config"),
-            "XDG_DATA_HOME": str(home / ".local/share"),
-            "XDG_CACHE_HOME": str(home / ".cache"),
             # Keep GTK off any session bus and accessibility bus: nothing may reach the desktop
             # of whoever runs this, nor start a bus daemon that outlives the run.
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent",
