@@ -223,8 +223,9 @@ class RealHostSession:
             "XDG_CONFIG_HOME": str(home / ".config"),
             "XDG_DATA_HOME": str(home / ".local/share"),
             "XDG_CACHE_HOME": str(home / ".cache"),
-            # Mesa takes the home folder for its shader cache from the user database, not HOME.
-            "MESA_SHADER_CACHE_DIR": str(home / ".cache/mesa_shader_cache"),
+            # Mesa takes the home folder for its shader cache from the user database, not HOME;
+            # it keeps the cache in "mesa_shader_cache" inside this folder.
+            "MESA_SHADER_CACHE_DIR": str(home / ".cache"),
         }
 
     # -- servers --------------------------------------------------------------------------

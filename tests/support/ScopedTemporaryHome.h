@@ -13,7 +13,8 @@
 /// inside it, then restores them all and deletes the folder. So code that reads or writes the
 /// settings file, or looks for the user's documents, never touches the real ones, also where the
 /// environment names folders of its own. Mesa's OpenGL drivers find the home folder for their
-/// shader cache in the user database rather than in HOME, so that cache is named explicitly.
+/// shader cache in the user database rather than in HOME, so the folder that holds that cache
+/// (Mesa adds "mesa_shader_cache" to it) is named explicitly.
 /// Set before an X server or a window starts, it holds for both. Throws std::runtime_error when
 /// the folder cannot be made.
 /// Header-only, so that the benchmarks can use it without the tests' harness.
@@ -26,7 +27,7 @@ public:
           configHome ("XDG_CONFIG_HOME", (folder / ".config").string()),
           dataHome ("XDG_DATA_HOME", (folder / ".local" / "share").string()),
           cacheHome ("XDG_CACHE_HOME", (folder / ".cache").string()),
-          shaderCache ("MESA_SHADER_CACHE_DIR", (folder / ".cache" / "mesa_shader_cache").string())
+          shaderCache ("MESA_SHADER_CACHE_DIR", (folder / ".cache").string())
     {
     }
 
