@@ -1,5 +1,5 @@
-# What the plug-in formats need beyond JUCE's own build steps: a complete LV2 description and
-# install rules for the LV2 and VST3 bundles.
+# What the plug-in formats need beyond JUCE's own build steps: a complete LV2 description, the
+# user manual inside the bundles, and install rules for the LV2 and VST3 bundles.
 #
 # `cmake --install <build folder>` puts the bundles under the install prefix, in the folders that
 # Linux hosts search (lib/lv2 and lib/vst3); the two cache paths below move them, for example to
@@ -56,5 +56,48 @@ function(quoral_add_plugin_format_steps shared_code_target)
             DESTINATION "${QUORAL_VST3_INSTALL_DIR}"
             COMPONENT vst3
             USE_SOURCE_PERMISSIONS)
+    endif()
+
+    quoral_add_manual_to_bundles(${shared_code_target})
+endfunction()
+
+# Copies the user manual into the bundles, where the About panel looks first: beside the binary
+# in the LV2 bundle, in Contents/Resources of the VST3 bundle. A step of its own
+# (`<shared code target>_ManualInBundles`, part of the default build, run at every build and
+# copying only a changed manual) rather than a step of the wrappers' link, so that a change of the
+# manual alone reaches the bundles without linking the plug-in again. (The bundles' paths hold
+# generator expressions of their targets, which a custom command's outputs may not.)
+function(quoral_add_manual_to_bundles shared_code_target)
+    if(NOT QUORAL_BUILD_MANUAL)
+        return()
+    endif()
+
+    set(commands)
+
+    foreach(format LV2 VST3)
+        set(wrapper_target ${shared_code_target}_${format})
+
+        if(NOT TARGET ${wrapper_target})
+            continue()
+        endif()
+
+        set(folder "$<TARGET_FILE_DIR:${wrapper_target}>")
+
+        if(format STREQUAL "VST3")
+            set(folder "${folder}/../Resources")
+        endif()
+
+        list(APPEND commands
+            COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}"
+            COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${QUORAL_MANUAL_PDF}" "${folder}")
+    endforeach()
+
+    if(commands)
+        add_custom_target(${shared_code_target}_ManualInBundles ALL
+            ${commands}
+            DEPENDS "${QUORAL_MANUAL_PDF}"
+            COMMENT "Putting the user manual into the plug-in bundles"
+            VERBATIM)
+        add_dependencies(${shared_code_target}_ManualInBundles QuoralManual)
     endif()
 endfunction()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds every plug-in format of QUORAL in Release and installs the LV2
-# and VST3 bundles into the user's plug-in folders, ~/.lv2 and ~/.vst3, where Linux hosts look.
+# and VST3 bundles into the user's plug-in folders, ~/.lv2 and ~/.vst3, where Linux hosts look,
+# and the user manual into the user's data folder, where the Standalone's About panel finds it.
 # With --bench it also builds and runs the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,18 +16,26 @@ done
 
 ./scripts/install-dependencies.sh
 
+# The user's data folder by the XDG rules: a relative XDG_DATA_HOME counts as unset, as the plug-in
+# reads it.
+data_home="${XDG_DATA_HOME:-}"
+[[ "$data_home" == /* ]] || data_home="$HOME/.local/share"
+manual_dir="$data_home/halvex/QUORAL"
+
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DQUORAL_BUILD_TESTS=OFF -DQUORAL_BUILD_BENCH="$run_benchmarks" \
-      -DQUORAL_LV2_INSTALL_DIR="$HOME/.lv2" -DQUORAL_VST3_INSTALL_DIR="$HOME/.vst3" "${launcher[@]}"
+      -DQUORAL_LV2_INSTALL_DIR="$HOME/.lv2" -DQUORAL_VST3_INSTALL_DIR="$HOME/.vst3" \
+      -DQUORAL_MANUAL_INSTALL_DIR="$manual_dir" "${launcher[@]}"
 cmake --build build/release
 
 # A bundle left by an earlier install could keep files this build no longer makes.
 rm -rf "$HOME/.lv2/QUORAL.lv2" "$HOME/.vst3/QUORAL.vst3"
 cmake --install build/release --component lv2
 cmake --install build/release --component vst3
+cmake --install build/release --component manual
 
 if [ "$run_benchmarks" = ON ]; then
   for bench in build/release/bench/*_bench; do
@@ -42,6 +51,7 @@ cat <<EOF
 QUORAL is installed:
   LV2:  $HOME/.lv2/QUORAL.lv2
   VST3: $HOME/.vst3/QUORAL.vst3
+  User manual: $manual_dir/QUORAL User Manual.pdf (also inside each bundle)
 Rescan plug-ins in your host to find it. To start the Standalone application (audio and MIDI
 settings under its Options button):
   $standalone

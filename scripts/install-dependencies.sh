@@ -8,12 +8,16 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   juce-modules-source juce-tools
+  # JACK's headers for the Standalone's JACK audio; JUCE loads the library itself at run time.
+  libjack-jackd2-dev
   libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   librubberband-dev
   liblilv-dev lv2-dev sordi
   xvfb xauth libgl1-mesa-dri libx11-dev libxtst-dev
   sox
+  # The user manual: groff's PDF output (gropdf, in the full groff package).
+  groff perl
   # The real-host test: jalv's GTK host on a private JACK dummy server, driven with xdotool.
   python3 jalv jackd2 xdotool x11-utils imagemagick sndfile-tools
 )

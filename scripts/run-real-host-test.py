@@ -37,7 +37,6 @@ audio through the plug-in (so that the spectra draw) sndfile-tools (sndfile-jack
 from __future__ import annotations
 
 import argparse
-import ctypes
 import os
 import re
 import shutil
@@ -49,6 +48,8 @@ import threading
 import time
 from dataclasses import dataclass, field
 from pathlib import Path
+
+from private_servers import ProcessGroup, start_jack_server, start_x_server, stop_process
 
 REPOSITORY = Path(__file__).resolve().parent.parent
 PLUGIN_URI = "https://quoral.example.org/plugins/quoral"
@@ -153,54 +154,6 @@ class DumpReader:
             time.sleep(0.005)
 
 
-def end_with_parent():
-    """In a child before it runs its program: the child gets SIGTERM should this script die
-    without cleaning up (SIGKILL, a test runner's timeout)."""
-    PR_SET_PDEATHSIG = 1
-    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
-
-
-class ProcessGroup:
-    """The processes this script started; each runs in a session of its own and all are ended
-    together, the newest first."""
-
-    def __init__(self):
-        self.processes: list[subprocess.Popen] = []
-
-    def start(self, args, **kwargs) -> subprocess.Popen:
-        process = subprocess.Popen(args, start_new_session=True, preexec_fn=end_with_parent, **kwargs)
-        self.processes.append(process)
-        return process
-
-    def stop_all(self):
-        for process in reversed(self.processes):
-            stop_process(process, grace_seconds=3.0)
-        self.processes.clear()
-
-
-def stop_process(process: subprocess.Popen, grace_seconds: float) -> float | None:
-    """Ends `process` and its session: SIGTERM, then SIGKILL after `grace_seconds`. Returns how
-    long it took to exit after SIGTERM, or None when it had to be killed."""
-    if process.poll() is not None:
-        return 0.0
-    start = time.monotonic()
-    try:
-        os.killpg(process.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        return 0.0
-    try:
-        process.wait(timeout=grace_seconds)
-        return time.monotonic() - start
-    except subprocess.TimeoutExpired:
-        pass
-    try:
-        os.killpg(process.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    process.wait()
-    return None
-
-
 class RealHostSession:
     def __init__(self, args, work: Path, processes: ProcessGroup):
         self.args = args
@@ -230,40 +183,10 @@ class RealHostSession:
 
     # -- servers --------------------------------------------------------------------------
     def start_x_server(self):
-        read_end, write_end = os.pipe()
-        self.processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24",
-                              "-nolisten", "tcp", "-noreset"],
-                             pass_fds=(write_end,), env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 15
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
-            raise RuntimeError("Xvfb did not start")
-        self.env["DISPLAY"] = f":{number.decode().strip()}"
+        start_x_server(self.processes, self.env)
 
     def start_jack_server(self):
-        name = f"quoral-realhost-{os.getpid()}"
-        self.env.update({
-            "JACK_DEFAULT_SERVER": name,
-            "JACK_NO_AUDIO_RESERVATION": "1",
-            # No client may start a server of its own (the default one, say) when ours is gone.
-            "JACK_NO_START_SERVER": "1",
-        })
-        self.processes.start(["jackd", "-n", name, "-d", "dummy", "-r", "48000", "-p", "512"],
-                             env=self.env, stdout=open(self.work / "jackd.log", "w"), stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 15
-        while time.monotonic() < deadline:
-            if subprocess.run(["jack_lsp"], env=self.env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0:
-                return
-            time.sleep(0.2)
-        raise RuntimeError("the JACK dummy server did not start")
+        start_jack_server(self.processes, self.env, f"quoral-realhost-{os.getpid()}", self.work / "jackd.log")
 
     # -- the host -------------------------------------------------------------------------
     def start_jalv(self):

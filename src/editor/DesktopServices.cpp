@@ -1,5 +1,7 @@
 #include "DesktopServices.h"
 
+#include "LoadedBinary.h"
+
 #include <utility>
 
 namespace
@@ -13,6 +15,25 @@ DesktopServices::Openers& installedOpeners()
 }
 
 } // namespace
+
+juce::Array<juce::File> DesktopServices::userManualCandidatesBeside (const juce::File& binary)
+{
+    if (binary == juce::File())
+        return {};
+
+    const auto folder = binary.getParentDirectory();
+    juce::Array<juce::File> candidates { folder.getChildFile (userManualFileName) };
+
+    if (const auto contents = folder.getParentDirectory(); contents.getFileName() == "Contents")
+        candidates.add (contents.getChildFile ("Resources").getChildFile (userManualFileName));
+
+    return candidates;
+}
+
+juce::Array<juce::File> DesktopServices::userManualCandidatesInOwnBundle()
+{
+    return userManualCandidatesBeside (loadedBinaryFile());
+}
 
 std::optional<juce::File> DesktopServices::findUserManual()
 {

@@ -29,11 +29,25 @@ public:
         std::function<bool (const juce::URL&)> openWebPage;
     };
 
-    /// Where the user manual may be installed, most preferred first. On Linux:
+    /// The name of the user manual's file.
+    static constexpr const char* userManualFileName = "QUORAL User Manual.pdf";
+
+    /// Where the user manual may be installed, most preferred first. On Linux: inside the
+    /// plug-in's own bundle (`userManualCandidatesInOwnBundle`), then
     /// "halvex/QUORAL/QUORAL User Manual.pdf" in the user's data folder, then in each system
     /// data folder (XDG rules, read from the environment at each call). On macOS:
     /// "/Library/Application Support/halvex/QUORAL/QUORAL User Manual.pdf".
     [[nodiscard]] static juce::Array<juce::File> userManualCandidates();
+
+    /// Where a bundle keeps the manual beside `binary`, the plug-in's executable or shared
+    /// object: in the binary's own folder (the LV2 bundle's folder), and, when the binary sits in
+    /// a VST3 bundle ("<name>.vst3/Contents/<architecture>/"), in the bundle's
+    /// "Contents/Resources". None for an empty file.
+    [[nodiscard]] static juce::Array<juce::File> userManualCandidatesBeside (const juce::File& binary);
+
+    /// `userManualCandidatesBeside` the binary this code was loaded from (`loadedBinaryFile`):
+    /// the bundle the host loaded, so that a bundle finds its own manual without an install.
+    [[nodiscard]] static juce::Array<juce::File> userManualCandidatesInOwnBundle();
 
     /// The first of `userManualCandidates` that is an existing file; none when there is none.
     [[nodiscard]] static std::optional<juce::File> findUserManual();

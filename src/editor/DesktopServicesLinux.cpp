@@ -99,7 +99,8 @@ bool launchXdgOpen (const juce::String& argument)
 
 juce::Array<juce::File> DesktopServices::userManualCandidates()
 {
-    juce::Array<juce::File> candidates { xdgDataHome().getChildFile (manualInDataFolder) };
+    auto candidates = userManualCandidatesInOwnBundle();
+    candidates.add (xdgDataHome().getChildFile (manualInDataFolder));
 
     for (const auto& folder : xdgDataDirs())
         candidates.add (folder.getChildFile (manualInDataFolder));

@@ -5,6 +5,8 @@
 #include "Palette.h"
 #include "Processor.h"
 
+#include <atomic>
+
 Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
     : juce::AudioProcessorEditor (processorToEdit),
       quoralProcessor (processorToEdit),
@@ -15,6 +17,10 @@ Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
       content (std::make_unique<Content> (*this, processorToEdit)),
       resizer (this, &constrainer),
       resizerAnimator (resizer, [this] (float alpha) { setResizerAlpha (alpha); }, halvex::defaultEaseOptions()),
+      openGLRendererProbe ([safeThis = juce::Component::SafePointer<Editor> (this)] {
+          if (auto* editor = safeThis.getComponent())
+              editor->updateOpenGLAttachment();
+      }),
       queuedXEventDispatcher (*this)
 {
     addAndMakeVisible (*content);
@@ -27,6 +33,8 @@ Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
 
     constrainer.setFixedAspectRatio (aspectRatio);
     constrainer.setMinimumSize (minimumWidth, minimumHeight);
+
+    openGLContext.setRenderer (&openGLRendererProbe);
 
     content->getLogo().addMouseListener (this, false);
     state.addListener (this);
@@ -67,11 +75,29 @@ void Editor::mouseDoubleClick (const juce::MouseEvent& event)
     constrainer.setBoundsForComponent (this, { getX(), getY(), designWidth, designHeight }, false, false, false, false);
 }
 
+namespace
+{
+
+std::atomic<bool> openGLUnderSoftwareRendering { false };
+
+} // namespace
+
+void Editor::setOpenGLUnderSoftwareRendering (bool shouldUseOpenGL) noexcept
+{
+    openGLUnderSoftwareRendering.store (shouldUseOpenGL);
+}
+
 void Editor::parentHierarchyChanged()
 {
-    auto* parent = getParentComponent();
+    updateOpenGLAttachment();
+}
 
-    if (parent == nullptr)
+void Editor::updateOpenGLAttachment()
+{
+    auto* parent = getParentComponent();
+    const bool isSoftware = OpenGLRendererProbe::getKnownKind() == OpenGLRendererProbe::Kind::software;
+
+    if (parent == nullptr || (isSoftware && ! openGLUnderSoftwareRendering.load()))
     {
         openGLContext.detach();
         return;

@@ -2,6 +2,7 @@
 
 #include "BypassController.h"
 #include "MouseOverEaseAnimator.h"
+#include "OpenGLRendererProbe.h"
 #include "OverlayPlacer.h"
 #include "QuoralLookAndFeel.h"
 #include "Resizer.h"
@@ -37,10 +38,13 @@ class Processor;
 /// weak reference to the one shown. A panel still open when the editor goes is deleted first
 /// thing in the destructor, while everything it may refer to still exists.
 ///
-/// An OpenGL context draws the window: it is attached to the editor's parent (the host's
-/// component that holds the editor) whenever the editor gets one, and detached when it loses
-/// it and before the editor goes. Without a parent (a test, say) the editor works the same,
-/// painted in software.
+/// An OpenGL context draws the window where a GPU draws OpenGL: it is attached to the editor's
+/// parent (the host's component that holds the editor) whenever the editor gets one, and
+/// detached when it loses it and before the editor goes. Where the OpenGL is a software
+/// rasteriser (`OpenGLRendererProbe`: found by the first window of the process, which then
+/// detaches), the window is painted in software instead, which costs a fraction of the CPU for
+/// the same picture. Without a parent (a test, say) the editor works the same, painted in
+/// software.
 ///
 /// Threads: the message thread. With the OpenGL context attached, JUCE paints the components
 /// on its OpenGL thread while it holds the message-manager lock.
@@ -89,7 +93,14 @@ public:
     [[nodiscard]] Voxim::Resizer& getResizer() noexcept { return resizer; }
     [[nodiscard]] juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
 
+    /// For tests of the OpenGL path on machines without a GPU: whether windows opened from now on
+    /// draw through OpenGL also when it is a software rasteriser. Off by default.
+    static void setOpenGLUnderSoftwareRendering (bool shouldUseOpenGL) noexcept;
+
 private:
+    // Attaches the OpenGL context to the parent, or detaches it (no parent, or software OpenGL).
+    void updateOpenGLAttachment();
+
     Processor& quoralProcessor;
     ViewController viewController;
     BypassController bypassController;
@@ -102,6 +113,8 @@ private:
     juce::WeakReference<halvex::OverlayPlacer::Container> currentOverlay;
     /// The stored height being applied by `updateSizeFromState`; empty otherwise.
     std::optional<int> heightBeingApplied;
+    // Before the context, which it is set on and which goes first.
+    OpenGLRendererProbe openGLRendererProbe;
     juce::OpenGLContext openGLContext;
     // Clicks would otherwise wait in Xlib's queue for the next event whenever the OpenGL thread
     // or a repaint has read them off the X connection (see QueuedXEventDispatcher).

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-void showPanel (Editor& editor, std::unique_ptr<PanelBase> panel)
+void showPanel (Editor& editor, std::unique_ptr<PanelBase> panel, std::function<void()> onClosed)
 {
     if (auto* current = editor.getCurrentOverlay())
         current->exit (true);
@@ -18,6 +18,7 @@ void showPanel (Editor& editor, std::unique_ptr<PanelBase> panel)
     callbacks.mode = 0;
     callbacks.coordinates = calculatePanelBounds (std::nullopt);
     callbacks.paintBackground = paintPanelBackdrop;
+    callbacks.onExit = std::move (onClosed);
     callbacks.grabKeyboardFocus = true;
 
     editor.setCurrentOverlay (halvex::OverlayPlacer::place (editor.getContent(), std::move (panel), std::move (callbacks)));

@@ -22,7 +22,11 @@ class Editor;
 /// The backdrop lets clicks through to the editor's controls and passes keys on to the editor:
 /// neither a click beside the panel nor Escape closes it. A panel closes through its Close
 /// button, when another panel is shown, or when its owner closes the editor's current overlay.
-void showPanel (Editor& editor, std::unique_ptr<PanelBase> panel);
+///
+/// `onClosed`, when set, runs once as the panel starts to close, whichever way it closes (also
+/// inside a later `showPanel` that replaces it, before the new panel is placed); it does not
+/// run when the editor's deletion takes the panel. It may show another panel.
+void showPanel (Editor& editor, std::unique_ptr<PanelBase> panel, std::function<void()> onClosed = {});
 
 /// The place of a panel in a target W x H: (H - 30) wide (the width follows the height),
 /// min(height, H - 60) high (H - 60 without a height), centred (halves rounded toward zero), in

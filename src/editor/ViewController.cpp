@@ -50,12 +50,28 @@ juce::String ViewController::composeVersionText (juce::AudioProcessor::WrapperTy
 
 void ViewController::showAboutPanel()
 {
-    showPanel (editor, std::make_unique<AboutPanel> (AboutPanel::Config { composeVersionText (processor.wrapperType) }));
+    showRequestedPanel (std::make_unique<AboutPanel> (AboutPanel::Config { composeVersionText (processor.wrapperType) }));
 }
 
 void ViewController::showPreferencePanel()
 {
-    showPanel (editor, std::make_unique<PreferencePanel> (editor));
+    showRequestedPanel (std::make_unique<PreferencePanel> (editor));
+}
+
+void ViewController::showRequestedPanel (std::unique_ptr<PanelBase> panel)
+{
+    // The editor deletes its current panel before its members go, without running this: the
+    // controller outlives every panel that can still call it.
+    replacePanel (std::move (panel), [this] {
+        if (! replacingPanel)
+            showWarningIfDue();
+    });
+}
+
+void ViewController::replacePanel (std::unique_ptr<PanelBase> panel, std::function<void()> onClosed)
+{
+    const juce::ScopedValueSetter<bool> replacing (replacingPanel, true);
+    showPanel (editor, std::move (panel), std::move (onClosed));
 }
 
 void ViewController::onSampleRateTooLowChanged (juce::Value& value)
@@ -72,7 +88,7 @@ void ViewController::onSampleRateTooLowChanged (juce::Value& value)
 
 void ViewController::showSampleRateWarning()
 {
-    showPanel (editor, std::make_unique<SampleRateWarningPanel>());
+    replacePanel (std::make_unique<SampleRateWarningPanel>(), {});
 }
 
 void ViewController::showWarningIfDue()

@@ -4,7 +4,12 @@
 #include "CallbackValueListener.h"
 #include "ValueTreeProperty.h"
 
+#include "PanelBase.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
 
 class Editor;
 class Processor;
@@ -15,6 +20,11 @@ class Processor;
 /// when it turns false the editor's current panel closes, whichever it is (the warning, or a
 /// panel the user opened in its place). An editor that opens while the rate is already too low
 /// shows the warning as soon as it is complete (after the first message-loop turn).
+///
+/// The warning has no Close button, but the header's buttons stay usable past the backdrop, so
+/// the user may open About or Preferences in its place. When such a panel closes while the rate
+/// is still too low, the warning comes back at once: the output stays muted, and nothing else
+/// would tell the user why.
 ///
 /// The property is followed on the processor's own state tree object, so the warning keeps
 /// working after a restored state or an embedded factory preset has replaced the tree.
@@ -45,6 +55,12 @@ public:
     [[nodiscard]] static juce::String composeVersionText (juce::AudioProcessor::WrapperType wrapperType);
 
 private:
+    /// Shows a panel the user asked for; closing it brings the warning back while it is due.
+    void showRequestedPanel (std::unique_ptr<PanelBase> panel);
+
+    /// `showPanel`, noting that the panel it closes is being replaced rather than dismissed.
+    void replacePanel (std::unique_ptr<PanelBase> panel, std::function<void()> onClosed);
+
     void showSampleRateWarning();
 
     /// Shows the warning when the property is true and the editor does not show it already.
@@ -55,4 +71,5 @@ private:
     ValueTreeProperty<bool> sampleRateTooLow;
     halvex::CallbackValueListener sampleRateListener;
     halvex::AsyncCallback firstWarningCheck;
+    bool replacingPanel = false;
 };

@@ -293,6 +293,9 @@ TEST_F (CarrierTile, TheMeterRepaintsOnlyWhenItsLitDotsChange)
 
     processor->sidechainLevel.store (levelFromDb (-20.0f));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return meter.paints > settled; }, std::chrono::seconds (2))) << "four dots light";
+    // The window system may paint once more right after (on a loaded machine a late expose of
+    // the new window lands here): what counts is that the meter rests afterwards.
+    runFor (300);
     const int afterChange = meter.paints;
     runFor (600);
     EXPECT_EQ (meter.paints, afterChange) << "and then it rests again";

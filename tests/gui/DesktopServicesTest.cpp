@@ -1,11 +1,12 @@
-// What the About panel asks of the desktop on Linux: where the user manual is looked for, and
-// the opener that hands a path or an address to xdg-open, here a stand-in that writes down the
+// What the About panel asks of the desktop on Linux: where the user manual is looked for (in
+// the plug-in's own bundle, then the XDG data folders), and the opener that hands a path or an address to xdg-open, here a stand-in that writes down the
 // arguments it got, so nothing is opened.
 
 #include "MessageLoop.h"
 #include "ScopedEnvironmentVariable.h"
 #include "ScopedTemporaryHome.h"
 
+#include "LoadedBinary.h"
 #include "editor/DesktopServices.h"
 
 #include <gtest/gtest.h>
@@ -100,11 +101,102 @@ TEST (DesktopServices, TheUserManualIsLookedForInTheXdgDataFolders)
     ASSERT_TRUE (local.getChildFile (manualPath).createDirectory());
     EXPECT_NE (DesktopServices::findUserManual(), std::optional<juce::File> (local.getChildFile (manualPath)));
 
+    // The program's own folder comes first (this test program's: no bundle, so only the folder).
     const auto candidates = DesktopServices::userManualCandidates();
-    ASSERT_EQ (candidates.size(), 3);
-    EXPECT_EQ (candidates[1], juce::File ("/usr/local/share").getChildFile (manualPath));
-    EXPECT_EQ (candidates[2], juce::File ("/usr/share").getChildFile (manualPath));
+    ASSERT_EQ (candidates.size(), 4);
+    EXPECT_EQ (candidates[0], juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (DesktopServices::userManualFileName));
+    EXPECT_EQ (candidates[1], local.getChildFile (manualPath));
+    EXPECT_EQ (candidates[2], juce::File ("/usr/local/share").getChildFile (manualPath));
+    EXPECT_EQ (candidates[3], juce::File ("/usr/share").getChildFile (manualPath));
 }
+
+TEST (DesktopServices, ABundleKeepsTheManualBesideItsBinaryOrInItsResources)
+{
+    const juce::File root ("/plugins");
+
+    struct Case
+    {
+        const char* name;
+        juce::File binary;
+        std::vector<juce::File> expected;
+    };
+
+    const std::vector<Case> cases {
+        { "no binary known", {}, {} },
+        { "an LV2 bundle", root.getChildFile ("QUORAL.lv2/QUORAL.so"), { root.getChildFile ("QUORAL.lv2/QUORAL User Manual.pdf") } },
+        { "a VST3 bundle",
+          root.getChildFile ("QUORAL.vst3/Contents/x86_64-linux/QUORAL.so"),
+          { root.getChildFile ("QUORAL.vst3/Contents/x86_64-linux/QUORAL User Manual.pdf"),
+            root.getChildFile ("QUORAL.vst3/Contents/Resources/QUORAL User Manual.pdf") } },
+        // Only a bundle's own Resources: a folder above the binary's that merely holds one is not searched.
+        { "a program", root.getChildFile ("bin/QUORAL"), { root.getChildFile ("bin/QUORAL User Manual.pdf") } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto candidates = DesktopServices::userManualCandidatesBeside (c.binary);
+        EXPECT_EQ (std::vector<juce::File> (candidates.begin(), candidates.end()), c.expected);
+    }
+
+    // Asked of the dynamic loader: here, this test program, which the plug-in's code is linked into.
+    EXPECT_EQ (loadedBinaryFile(), juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+}
+
+#if defined(QUORAL_BUILT_MANUAL)
+
+// The bundles as the build makes them and as an install copies them elsewhere: each finds the
+// manual it carries, with no manual in any data folder.
+TEST (DesktopServices, AnInstalledBundleFindsTheManualItCarries)
+{
+    const ScopedTemporaryHome home;
+    const auto root = homeFolder (home);
+    const ScopedEnvironmentVariable dataDirs ("XDG_DATA_DIRS", root.getChildFile ("system").getFullPathName().toStdString());
+
+    const juce::File builtManual (QUORAL_BUILT_MANUAL);
+    ASSERT_TRUE (builtManual.existsAsFile());
+    EXPECT_TRUE (builtManual.loadFileAsString().startsWith ("%PDF-"));
+
+    struct Case
+    {
+        const char* format;
+        juce::File builtBinary;
+        int foldersFromBundleToBinary;
+        const char* manualInBundle;
+    };
+
+    const std::vector<Case> cases {
+        { "LV2", juce::File (QUORAL_BUILT_LV2_BINARY), 0, "QUORAL User Manual.pdf" },
+        { "VST3", juce::File (QUORAL_BUILT_VST3_BINARY), 2, "Contents/Resources/QUORAL User Manual.pdf" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.format);
+        auto builtBundle = c.builtBinary.getParentDirectory();
+
+        for (int level = 0; level < c.foldersFromBundleToBinary; ++level)
+            builtBundle = builtBundle.getParentDirectory();
+
+        EXPECT_TRUE (builtBundle.getChildFile (c.manualInBundle).hasIdenticalContentTo (builtManual)) << "the built bundle lacks the manual";
+
+        // What the install rules do: the bundle folder, copied whole.
+        const auto installedBundle = root.getChildFile (c.format).getChildFile (builtBundle.getFileName());
+        ASSERT_TRUE (builtBundle.copyDirectoryTo (installedBundle));
+        const auto installedBinary = installedBundle.getChildFile (c.builtBinary.getRelativePathFrom (builtBundle));
+        ASSERT_TRUE (installedBinary.existsAsFile());
+
+        std::optional<juce::File> found;
+
+        for (const auto& candidate : DesktopServices::userManualCandidatesBeside (installedBinary))
+            if (! found.has_value() && candidate.existsAsFile())
+                found = candidate;
+
+        EXPECT_EQ (found, std::optional<juce::File> (installedBundle.getChildFile (c.manualInBundle)));
+    }
+}
+
+#endif
 
 TEST (DesktopServices, TheOpenerHandsXdgOpenItsArgumentAsOneWordThatNoShellReads)
 {

@@ -13,11 +13,13 @@
 
 #include <OverlayPlacerContainer.h>
 #include <Palette.h>
+#include <editor/OpenGLRendererProbe.h>
 #include <editor/WorkAreaConstrainer.h>
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -337,6 +339,53 @@ TEST_F (EditorWindow, TheOpenGLContextFollowsTheParent)
     const TestWindow again (*editor);
     EXPECT_NE (editor->getOpenGLContext().getTargetComponent(), nullptr) << "attached again in a new window";
     EXPECT_TRUE (waitUntilDrawn (*editor));
+}
+
+TEST_F (EditorWindow, UnderASoftwareRasteriserTheWindowDrawsWithoutOpenGL)
+{
+    // What a user without a GPU driver gets: the suite's own switch, which keeps OpenGL on for
+    // the other tests, is off here as it is in a host.
+    struct OpenGLOnlyOnAGpu
+    {
+        OpenGLOnlyOnAGpu() { Editor::setOpenGLUnderSoftwareRendering (false); }
+        ~OpenGLOnlyOnAGpu() { Editor::setOpenGLUnderSoftwareRendering (true); }
+    } const openGLOnlyOnAGpu;
+
+    const LiveAudio audio (*processor);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "an editor of a process that may not know its renderer yet" : "a later editor");
+        auto editor = createEditor();
+        const TestWindow window (*editor);
+
+        ASSERT_TRUE (runMessageLoopUntil ([] { return OpenGLRendererProbe::getKnownKind() != OpenGLRendererProbe::Kind::unknown; }))
+            << "the renderer is found out by the first window";
+        ASSERT_EQ (OpenGLRendererProbe::getKnownKind(), OpenGLRendererProbe::Kind::software) << "the test machine's OpenGL is Mesa's llvmpipe";
+        EXPECT_TRUE (runMessageLoopUntil ([&editor] { return ! editor->getOpenGLContext().isAttached(); })) << "detached";
+        EXPECT_TRUE (waitUntilDrawn (*editor)) << "painted in software instead";
+        EXPECT_TRUE (waitUntilSpectraShow (*editor));
+        EXPECT_FALSE (editor->getOpenGLContext().isAttached()) << "and stays so";
+    }
+}
+
+TEST (OpenGLRendererProbe, TellsSoftwareRasterisersFromGpus)
+{
+    const std::pair<const char*, bool> namesAndSoftware[] = {
+        { "llvmpipe (LLVM 15.0.6, 256 bits)", true },
+        { "softpipe", true },
+        { "Software Rasterizer", true },
+        { "Apple Software Renderer", true },
+        { "GDI Generic", true },
+        { "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false },
+        { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false },
+        { "NVIDIA GeForce GTX 1080/PCIe/SSE2", false },
+        { "virgl (Mesa)", false },
+        { "", false },
+    };
+
+    for (const auto& [name, isSoftware] : namesAndSoftware)
+        EXPECT_EQ (OpenGLRendererProbe::isSoftwareRenderer (name), isSoftware) << name;
 }
 
 TEST_F (EditorWindow, OpensAndClosesTwentyTimesInARealWindowWithOpenGL)

@@ -1,11 +1,16 @@
 // The sample-rate warning: shown while the processor is prepared below 11025 Hz, gone at a valid
 // rate, also after the state tree was replaced by a restored state or an embedded preset, and
-// already on when the editor opens at a rate that is too low.
+// already on when the editor opens at a rate that is too low; back when a panel the user opened
+// in its place closes while the rate is still too low.
 
+#include "ComponentImage.h"
 #include "EditorFixture.h"
 #include "MessageLoop.h"
 #include "PanelTestSupport.h"
+#include "TestWindow.h"
+#include "UserInput.h"
 
+#include "editor/AboutPanel.h"
 #include "editor/PreferencePanel.h"
 #include "editor/SampleRateWarningPanel.h"
 
@@ -52,6 +57,37 @@ void settle()
 {
     for (int turn = 0; turn < 4; ++turn)
         dispatchPendingMessages();
+}
+
+void clickCentreOf (juce::Component& component)
+{
+    click (component, component.getLocalBounds().getCentre().toFloat());
+}
+
+/// A panel the user opens from the header past the warning's backdrop.
+struct HeaderPanel
+{
+    const char* name;
+    juce::Component& (*button) (Editor::Content&);
+    bool (*isShown) (const Editor&);
+};
+
+const HeaderPanel headerPanels[] {
+    { "About", [] (Editor::Content& content) -> juce::Component& { return content.getAboutButton(); },
+      [] (const Editor& editor) { return shownPanelOfType<AboutPanel> (editor) != nullptr; } },
+    { "Preferences", [] (Editor::Content& content) -> juce::Component& { return content.getPreferencesButton(); },
+      [] (const Editor& editor) { return shownPanelOfType<PreferencePanel> (editor) != nullptr; } },
+};
+
+/// Clicks the header button of `panel` and runs the message loop until that panel alone shows.
+::testing::AssertionResult opensFromTheHeader (Editor& editor, const HeaderPanel& panel)
+{
+    clickCentreOf (panel.button (editor.getContent()));
+
+    if (runMessageLoopUntil ([&] { return panel.isShown (editor) && countPanelsOver (editor.getContent()) == 1; }))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << panel.name << " does not show alone";
 }
 
 } // namespace
@@ -172,4 +208,68 @@ TEST_F (SampleRateWarning, AnotherPanelMayReplaceItAndClosesWhenTheRateIsValid)
     editor->getViewController().showAboutPanel();
     processor->prepareToPlay (8000.0, 512);
     EXPECT_TRUE (warningComes (*editor));
+}
+
+TEST_F (SampleRateWarning, ComesBackWhenAPanelOpenedInItsPlaceCloses)
+{
+    auto editor = createEditor();
+    const TestWindow window (*editor);
+    ASSERT_TRUE (waitUntilDrawn (*editor));
+    processor->prepareToPlay (8000.0, 512);
+    ASSERT_TRUE (warningComes (*editor));
+
+    for (const auto& panel : headerPanels)
+    {
+        SCOPED_TRACE (panel.name);
+        ASSERT_TRUE (opensFromTheHeader (*editor, panel)) << "the header's buttons stay usable past the backdrop";
+
+        clickCentreOf (shownPanel (*editor)->getHideButton());
+        EXPECT_TRUE (showsWarning (*editor)) << "at once, in the Close button's click";
+        EXPECT_TRUE (warningComes (*editor));
+    }
+
+    // What the user sees after the last Close: the warning, without a Close button, and no trace
+    // of the panel that was there (its Close button's fill on the footer band).
+    const auto panelOrigin = shownPanel (*editor)->getBounds().getPosition();
+    const auto footerBand = panelOrigin + juce::Point<int> (20, 420);
+    const auto whereCloseWas = panelOrigin + juce::Point<int> (240, 440);
+    const auto titleArea = shownPanel (*editor)->getTitleLabel().getBounds() + panelOrigin;
+
+    juce::Image screen;
+    EXPECT_TRUE (runMessageLoopUntil ([&] {
+        screen = captureScreen (editor->getScreenBounds());
+        return colourDistance (screen.getPixelAt (whereCloseWas.x, whereCloseWas.y), screen.getPixelAt (footerBand.x, footerBand.y)) <= 2;
+    })) << "the Close button's fill stays on the screen";
+    writePng (screen, "panel-sample-rate-warning-again");
+    EXPECT_TRUE (regionContains (screen, titleArea, Palette::panelTitleColour, 24)) << "the title in amber";
+    EXPECT_EQ (countPanelsOver (editor->getContent()), 1);
+}
+
+TEST_F (SampleRateWarning, StaysAwayWhenTheRateIsValidBeforeTheOtherPanelCloses)
+{
+    auto editor = createEditor();
+    const TestWindow window (*editor);
+    processor->prepareToPlay (8000.0, 512);
+    ASSERT_TRUE (warningComes (*editor));
+
+    for (const auto& panel : headerPanels)
+    {
+        SCOPED_TRACE (panel.name);
+        ASSERT_TRUE (opensFromTheHeader (*editor, panel));
+
+        processor->prepareToPlay (44100.0, 512);
+        EXPECT_TRUE (panelsGo (*editor)) << "a valid rate closes the panel, and nothing takes its place";
+        settle();
+        EXPECT_EQ (editor->getCurrentOverlay(), nullptr);
+
+        // Opened and closed at a valid rate, a panel leaves nothing behind.
+        ASSERT_TRUE (opensFromTheHeader (*editor, panel));
+        clickCentreOf (shownPanel (*editor)->getHideButton());
+        EXPECT_TRUE (panelsGo (*editor));
+        settle();
+        EXPECT_EQ (editor->getCurrentOverlay(), nullptr);
+
+        processor->prepareToPlay (8000.0, 512);
+        ASSERT_TRUE (warningComes (*editor));
+    }
 }

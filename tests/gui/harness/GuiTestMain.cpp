@@ -1,6 +1,7 @@
 #include "GuiTestEnvironment.h"
 #include "PrivateXServer.h"
 #include "ScopedTemporaryHome.h"
+#include "editor/Editor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -105,6 +106,9 @@ int runTests()
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         installLookAndFeel();
+        // The test machines' OpenGL is Mesa's software rasteriser; the windows still draw
+        // through it so that the OpenGL path is what the suite exercises.
+        Editor::setOpenGLUnderSoftwareRendering (true);
 
         result = RUN_ALL_TESTS();
 
