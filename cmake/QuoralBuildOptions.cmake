@@ -1,5 +1,5 @@
-# Warning and sanitizer settings for QUORAL's own targets only. Nothing here touches
-# CMAKE_CXX_FLAGS, so JUCE and other dependencies keep their own flags.
+# Warning, sanitizer and link-time optimisation settings for QUORAL's own targets only. Nothing
+# here touches CMAKE_CXX_FLAGS, so JUCE and other dependencies keep their own flags.
 
 add_library(quoral_warnings INTERFACE)
 target_compile_options(quoral_warnings INTERFACE
@@ -13,8 +13,41 @@ if(QUORAL_SANITIZE MATCHES "address")
     target_compile_options(quoral_warnings INTERFACE -Wno-maybe-uninitialized)
 endif()
 
+# GCC's "undefined" leaves out float-cast-overflow: a NaN, an infinity or an out-of-range value
+# converted to an integer (a pixel, an index, a count) is undefined behaviour that it would let by.
 add_library(quoral_sanitize INTERFACE)
 if(QUORAL_SANITIZE)
-    target_compile_options(quoral_sanitize INTERFACE -fsanitize=${QUORAL_SANITIZE} -fno-omit-frame-pointer)
-    target_link_options(quoral_sanitize INTERFACE -fsanitize=${QUORAL_SANITIZE})
+    set(quoral_sanitizers "${QUORAL_SANITIZE}")
+    if(QUORAL_SANITIZE MATCHES "undefined")
+        string(APPEND quoral_sanitizers ",float-cast-overflow")
+    endif()
+    target_compile_options(quoral_sanitize INTERFACE -fsanitize=${quoral_sanitizers} -fno-omit-frame-pointer)
+    target_link_options(quoral_sanitize INTERFACE -fsanitize=${quoral_sanitizers})
 endif()
+
+# Which sanitizers JUCE's own sources get, where the plug-in's targets compile them (the shared
+# code, the format wrappers and JUCE's LV2 helper, all made in the folder of `target`):
+# - ThreadSanitizer: all of it. It has to see every access and every lock of every thread,
+#   JUCE's included, or it reports JUCE's own synchronisation as races.
+# - AddressSanitizer and the undefined-behaviour checks: none. They look for faults in the code
+#   they instrument, and ours is instrumented: our sources, and JUCE's inline functions and
+#   templates where our code uses them. The runtime is linked all the same, so every allocation,
+#   JUCE's too, sits between poisoned bytes and is checked for leaks and use after free when our
+#   code touches it, and memcpy and friends are checked wherever they are called. What goes
+#   unseen is a fault inside JUCE's own compiled code, which is not ours to mend; instrumenting
+#   it would triple JUCE's compile time (juce_gui_basics.cpp alone: 294 CPU-seconds instead of 78).
+function(quoral_choose_framework_sanitizers target modules_dir)
+    if(QUORAL_SANITIZE AND NOT QUORAL_SANITIZE STREQUAL "thread")
+        file(GLOB_RECURSE framework_sources "${modules_dir}/*.cpp")
+        set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target}
+            PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")
+    endif()
+endfunction()
+
+# Link-time optimisation of Release builds, as JUCE recommends, with the link's code generation
+# spread over the machine's cores. JUCE's own flags (a bare -flto) make GCC compile the 50-odd
+# partitions of every plug-in format's link one after the other, which was half of a Release
+# build. The partitions, and so the code, are the same either way.
+add_library(quoral_lto INTERFACE)
+target_compile_options(quoral_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
+target_link_options(quoral_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)

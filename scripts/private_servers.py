@@ -66,11 +66,12 @@ def stop_process(process: subprocess.Popen, grace_seconds: float, first_signal: 
 
 def start_x_server(processes: ProcessGroup, env: dict[str, str]):
     """Starts Xvfb (1280 x 900, 24 bits) on a display number it picks itself and points
-    `env["DISPLAY"]` at it."""
+    `env["DISPLAY"]` at it. The server runs in `env` too: its OpenGL keeps its cache in the
+    session's home folder."""
     read_end, write_end = os.pipe()
     processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24",
                      "-nolisten", "tcp", "-noreset"],
-                    pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    pass_fds=(write_end,), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
     deadline = time.monotonic() + 15

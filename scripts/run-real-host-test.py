@@ -161,9 +161,25 @@ class RealHostSession:
         self.out = Path(args.out)
         self.processes = processes
         self.env = dict(os.environ)
+        self.env.update(self.private_home_environment())
         self.jalv: subprocess.Popen | None = None
         self.dump: DumpReader | None = None
         self.origin = (0, 0)
+
+    def private_home_environment(self) -> dict[str, str]:
+        """Every process of the session (the X server's OpenGL included) keeps its settings and
+        caches in the session's own home folder, never in the user's."""
+        home = self.work / "home"
+        (home / ".config").mkdir(parents=True, exist_ok=True)
+        return {
+            "HOME": str(home),
+            "XDG_CONFIG_HOME": str(home / ".config"),
+            "XDG_DATA_HOME": str(home / ".local/share"),
+            "XDG_CACHE_HOME": str(home / ".cache"),
+            # Mesa takes the home folder for its shader cache from the user database, not HOME;
+            # it keeps the cache in "mesa_shader_cache" inside this folder.
+            "MESA_SHADER_CACHE_DIR": str(home / ".cache"),
+        }
 
     # -- servers --------------------------------------------------------------------------
     def start_x_server(self):
@@ -175,14 +191,8 @@ class RealHostSession:
     # -- the host -------------------------------------------------------------------------
     def start_jalv(self):
         bundle = Path(self.args.bundle).resolve()
-        home = self.work / "home"
-        (home / ".config").mkdir(parents=True, exist_ok=True)
         self.env.update({
             "LV2_PATH": str(bundle.parent),
-            "HOME": str(home),
-            "XDG_CONFIG_HOME": str(home / ".config"),
-            "XDG_DATA_HOME": str(home / ".local/share"),
-            "XDG_CACHE_HOME": str(home / ".cache"),
             # Keep GTK off any session bus and accessibility bus: nothing may reach the desktop
             # of whoever runs this, nor start a bus daemon that outlives the run.
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent",

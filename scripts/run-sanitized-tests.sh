@@ -24,14 +24,16 @@ declare -A suite_targets=(
   [algorithms]="algorithms_tests"
   [plugin]="plugin_tests"
   [lv2]="lv2host_tests"
+  [gui]="gui_tests"
 )
 
 # Suites per sanitizer (the README gives the time this takes). The DSP library's suite is left out
 # of the ThreadSanitizer run: apart from one test of its FFT planner it runs on one thread, and
 # its memory and arithmetic are checked under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The VST3 suite (it compiles JUCE a second time) and the real-host test stay out of both.
 case "$sanitizers" in
-  thread) suites=(plugin lv2) ;;
-  address,undefined) suites=(algorithms plugin lv2) ;;
+  thread) suites=(plugin lv2 gui) ;;
+  address,undefined) suites=(algorithms plugin lv2 gui) ;;
   *) echo "unknown sanitizers '$sanitizers': use thread or address,undefined" >&2; exit 2 ;;
 esac
 
@@ -40,7 +42,7 @@ esac
 # description helper runs the instrumented plug-in while the bundle is made.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 export ASAN_OPTIONS="detect_leaks=1 ${ASAN_OPTIONS:-}"
-export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 ${UBSAN_OPTIONS:-}"
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions='$(pwd)/tests/sanitizers/undefined-behaviour.supp' ${UBSAN_OPTIONS:-}"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -79,6 +79,9 @@ class StandaloneSession:
             "XDG_CONFIG_HOME": str(self.config_home),
             "XDG_DATA_HOME": str(self.data_home),
             "XDG_CACHE_HOME": str(self.cache_home),
+            # Mesa takes the home folder for its shader cache from the user database, not HOME;
+            # it keeps the cache in "mesa_shader_cache" inside this folder.
+            "MESA_SHADER_CACHE_DIR": str(self.cache_home),
             # Nothing may reach the desktop of whoever runs this.
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent",
         })

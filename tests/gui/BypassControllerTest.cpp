@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -89,7 +90,7 @@ TEST_F (Bypass, TheTilesFollowEveryChangeOfBypass)
     expectTileColours (*editor, true);
 
     // From the host (on its own thread, as automation comes), and from a restored state.
-    juce::Thread::launch ([this] { setBypass (*processor, true); });
+    std::thread ([this] { setBypass (*processor, true); }).join();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return allTilesAre (*editor, false); }));
     expectTileColours (*editor, false);
 

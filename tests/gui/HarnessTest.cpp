@@ -37,8 +37,14 @@ public:
 
     void mouseEnter (const juce::MouseEvent&) override { ++enters; }
     void mouseExit (const juce::MouseEvent&) override { ++exits; }
-    void mouseDown (const juce::MouseEvent& e) override { clickCounts.push_back (e.getNumberOfClicks()); }
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        clickCounts.push_back (e.getNumberOfClicks());
+        juce::Thread::sleep (pressHandlingMs);
+    }
+
     void mouseUp (const juce::MouseEvent&) override { ++releases; }
+    void mouseDoubleClick (const juce::MouseEvent&) override { ++doubleClicks; }
     void mouseDrag (const juce::MouseEvent& e) override { lastDragDistance = e.getOffsetFromDragStart(); }
 
     bool keyPressed (const juce::KeyPress& key) override
@@ -50,6 +56,8 @@ public:
     int enters = 0;
     int exits = 0;
     int releases = 0;
+    int doubleClicks = 0;
+    int pressHandlingMs = 0;
     std::vector<int> clickCounts;
     juce::Point<int> lastDragDistance;
     std::vector<juce::KeyPress> keys;
@@ -125,6 +133,27 @@ TEST (GuiHarness, MouseInputReachesComponentsThroughTheWindow)
     moveMouseOutOfWindow (recorder);
     EXPECT_EQ (recorder.exits, 1);
     EXPECT_FALSE (recorder.isMouseOver());
+}
+
+TEST (GuiHarness, ADoubleClickStaysOneHoweverSlowlyItsPressesAreHandled)
+{
+    // As slow as a sanitized build can be: on the wall clock, each release would come after a
+    // long press, and the second press after JUCE's double-click interval.
+    InputRecorder recorder;
+    TestWindow window (recorder);
+    recorder.pressHandlingMs = juce::MouseEvent::getDoubleClickTimeout() + 50;
+
+    doubleClick (recorder, { 60, 50 });
+    EXPECT_EQ (recorder.clickCounts, (std::vector<int> { 1, 2 }));
+    EXPECT_EQ (recorder.doubleClicks, 1);
+}
+
+TEST (GuiHarness, RunningTheMessageLoopUntilAConditionHoldsAnswersWithWhatItSaw)
+{
+    // Like a screen capture during a fade: true when first seen, false when asked once more.
+    int asked = 0;
+    EXPECT_TRUE (runMessageLoopUntil ([&asked] { return ++asked == 2; }));
+    EXPECT_EQ (asked, 2);
 }
 
 // A test that ends with the pointer over its window leaves it where the next test's window

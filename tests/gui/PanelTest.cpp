@@ -273,7 +273,8 @@ TEST_F (Panels, HeaderButtonsOpenOnePanelAtATimeAndCloseClosesIt)
 
     const juce::Component::SafePointer<juce::Component> closingPreferences (preferences);
     click (preferences->getHideButton(), preferences->getHideButton().getLocalBounds().getCentre().toFloat());
-    EXPECT_FALSE (preferences->isShowing()) << "the panel disappears at once";
+    // The click's own message-loop turn may already have deleted the panel.
+    EXPECT_TRUE (closingPreferences == nullptr || ! closingPreferences->isShowing()) << "the panel disappears at once";
     EXPECT_TRUE (runMessageLoopUntil ([&] { return closingPreferences == nullptr; }));
     EXPECT_EQ (editor->getCurrentOverlay(), nullptr);
     EXPECT_EQ (countPanelsOver (content), 0);

@@ -11,10 +11,15 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, std::chrono::m
     auto* messageManager = juce::MessageManager::getInstance();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
 
-    while (! condition() && std::chrono::steady_clock::now() < deadline)
-        messageManager->runDispatchLoopUntil (1);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
 
-    return condition();
+        messageManager->runDispatchLoopUntil (1);
+    }
+
+    return true;
 }
 
 void dispatchPendingMessages()

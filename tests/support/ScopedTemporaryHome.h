@@ -8,11 +8,15 @@
 #include <string>
 #include <system_error>
 
-/// Points HOME at a new, empty temporary folder for its lifetime, and the user's configuration
-/// and data folders (XDG_CONFIG_HOME, XDG_DATA_HOME) at their usual places inside it, then
-/// restores all three and deletes the folder. So code that reads or writes the settings file,
-/// or looks for the user's documents, never touches the real ones, also where the environment
-/// names folders of its own. Throws std::runtime_error when the folder cannot be made.
+/// Points HOME at a new, empty temporary folder for its lifetime, and the user's configuration,
+/// data and cache folders (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME) at their usual places
+/// inside it, then restores them all and deletes the folder. So code that reads or writes the
+/// settings file, or looks for the user's documents, never touches the real ones, also where the
+/// environment names folders of its own. Mesa's OpenGL drivers find the home folder for their
+/// shader cache in the user database rather than in HOME, so the folder that holds that cache
+/// (Mesa adds "mesa_shader_cache" to it) is named explicitly.
+/// Set before an X server or a window starts, it holds for both. Throws std::runtime_error when
+/// the folder cannot be made.
 /// Header-only, so that the benchmarks can use it without the tests' harness.
 class ScopedTemporaryHome
 {
@@ -21,7 +25,9 @@ public:
         : folder (makeTemporaryFolder()),
           home ("HOME", folder.string()),
           configHome ("XDG_CONFIG_HOME", (folder / ".config").string()),
-          dataHome ("XDG_DATA_HOME", (folder / ".local" / "share").string())
+          dataHome ("XDG_DATA_HOME", (folder / ".local" / "share").string()),
+          cacheHome ("XDG_CACHE_HOME", (folder / ".cache").string()),
+          shaderCache ("MESA_SHADER_CACHE_DIR", (folder / ".cache").string())
     {
     }
 
@@ -51,4 +57,6 @@ private:
     ScopedEnvironmentVariable home;
     ScopedEnvironmentVariable configHome;
     ScopedEnvironmentVariable dataHome;
+    ScopedEnvironmentVariable cacheHome;
+    ScopedEnvironmentVariable shaderCache;
 };

@@ -23,11 +23,18 @@ juce::int64 nextEventTime()
     return lastEventTime;
 }
 
+/// The next event of a double click: a millisecond after the one before on the events' own
+/// clock, however long a slow (sanitized) build took to deliver that one. On the wall clock, a
+/// press that took 300 ms to handle would make its release a long press, and a first click that
+/// took 400 ms would leave the second outside the double-click interval.
+juce::int64 nextEventTimeWithinDoubleClick()
+{
+    return ++lastEventTime;
+}
+
 juce::int64 nextPressTime (PressKind kind)
 {
-    // The second click of a double click follows the first on the events' own clock, however
-    // long a slow (sanitized) build took to deliver the first.
-    auto time = kind == PressKind::secondClickOfDoubleClick ? ++lastEventTime : nextEventTime();
+    auto time = kind == PressKind::secondClickOfDoubleClick ? nextEventTimeWithinDoubleClick() : nextEventTime();
 
     if (kind == PressKind::newGesture)
         time = std::max (time, lastPressTime + 2 * juce::MouseEvent::getDoubleClickTimeout() + 1);
@@ -117,9 +124,11 @@ void click (juce::Component& target, juce::Point<float> position)
 
 void doubleClick (juce::Component& target, juce::Point<float> position)
 {
-    click (target, position);
+    moveMouse (target, position);
+    pressMouse (target, position, PressKind::newGesture);
+    sendMouse (target, position, {}, nextEventTimeWithinDoubleClick());
     pressMouse (target, position, PressKind::secondClickOfDoubleClick);
-    releaseMouse (target, position);
+    sendMouse (target, position, {}, nextEventTimeWithinDoubleClick());
 }
 
 void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps)

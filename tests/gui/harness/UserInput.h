@@ -16,7 +16,8 @@
 ///
 /// Every press gets a time stamp more than JUCE's double-click interval after the previous
 /// one, so separate clicks never merge into a double click, whatever the wall clock says;
-/// `doubleClick` alone presses twice within it.
+/// `doubleClick` alone presses twice within it, its four events a millisecond apart on their own
+/// clock however slowly they are handled.
 /// Threads: the message thread. The component's own handlers run before the call returns; what
 /// they post (repaints, asynchronous callbacks) may or may not have run by then, so a test that
 /// depends on it runs the message loop (MessageLoop.h).
