@@ -40,16 +40,15 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from pathlib import Path
 
 from private_servers import ProcessGroup, start_jack_server, start_x_server, stop_process
+from scripted_checks import Check, CheckResult, run_checks
 
 REPOSITORY = Path(__file__).resolve().parent.parent
 PLUGIN_URI = "https://quoral.example.org/plugins/quoral"
@@ -89,13 +88,6 @@ class Message:
     direction: str  # "ui->plugin" or "plugin->ui"
     property: str | None = None
     value: str | None = None
-
-
-@dataclass
-class CheckResult:
-    name: str
-    passed: bool
-    detail: str
 
 
 class DumpReader:
@@ -331,6 +323,7 @@ class RealHostSession:
         for step in range(1, 9):
             self.xdotool("mousemove", str(x), str(y - 4 * step))
             time.sleep(0.03)
+        release = time.monotonic()
         self.xdotool("mouseup", "1")
         time.sleep(self.args.at_once_ms / 1000.0)
         during = self.dump.since(start, "plugin->ui", "lowBandShift")
@@ -343,9 +336,10 @@ class RealHostSession:
         self.xdotool("click", "--repeat", "2", "--delay", "80", "1")
         self.nudge_pointer()
         time.sleep(0.5)
-        passed = first is not None and first < self.args.at_once_ms / 1000.0 and not after
-        detail = (f"first value {first * 1000:.0f} ms after the press, " if first is not None
-                  else "no value during the drag, ")
+        # Values must come while the drag goes on, however long the machine's load makes it.
+        passed = first is not None and start + first < release and not after
+        detail = (f"first value {first * 1000:.0f} ms after the press (the release {(release - start) * 1000:.0f} ms), "
+                  if first is not None else "no value during the drag, ")
         detail += f"{len(during)} values by {self.args.at_once_ms} ms after the release"
         detail += f" (last {during[-1].value})" if during else ""
         detail += f", {len(after)} more at the next pointer move"
@@ -537,16 +531,7 @@ def main() -> int:
         return 2
     Path(args.out).mkdir(parents=True, exist_ok=True)
 
-    def end_on_signal(signum, _frame):
-        raise SystemExit(128 + signum)
-
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(signum, end_on_signal)
-
-    processes = ProcessGroup()
-    results: list[CheckResult] = []
-    work = Path(tempfile.mkdtemp(prefix="quoral-real-host-"))
-    try:
+    def start(processes: ProcessGroup, work: Path) -> list[Check]:
         session = RealHostSession(args, work, processes)
         session.start_x_server()
         session.start_jack_server()
@@ -563,26 +548,9 @@ def main() -> int:
                   ("preset-marker", session.check_preset_marker),
                   ("nan-close", session.check_nan_close)]
         wanted = {name for name in args.only.split(",") if name}
-        for name, check in checks:
-            if wanted and name not in wanted:
-                continue
-            try:
-                result = check()
-            except Exception as error:  # one broken check must not hide the others
-                result = CheckResult(name, False, f"could not run: {error}")
-            results.append(result)
-            verdict = "PASS" if result.passed else "FAIL"
-            print(f"{verdict} {result.name}: {result.detail}", flush=True)
-    except RuntimeError as error:
-        print(f"real-host test: {error}")
-        return 2
-    finally:
-        processes.stop_all()
-        shutil.rmtree(work, ignore_errors=True)
+        return [(name, check) for name, check in checks if not wanted or name in wanted]
 
-    passed = sum(r.passed for r in results)
-    print(f"real-host checks: {passed} passed, {len(results) - passed} failed")
-    return 0 if passed == len(results) else 1
+    return run_checks("real-host test", "quoral-real-host-", start)
 
 
 if __name__ == "__main__":

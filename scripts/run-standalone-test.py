@@ -35,16 +35,14 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
-from dataclasses import dataclass
 from pathlib import Path
 
 from private_servers import ProcessGroup, start_jack_server, start_x_server, stop_process
+from scripted_checks import Check, CheckResult, run_checks
 
 REPOSITORY = Path(__file__).resolve().parent.parent
 ARTEFACTS = ["build/tests/src/Quoral_artefacts/RelWithDebInfo", "build/release/src/Quoral_artefacts/Release"]
@@ -52,13 +50,6 @@ PRODUCT = "QUORAL"
 # The close button sits at the right end of the window's title bar; this far from the window's
 # top-right corner, it is hit whatever the look-and-feel's exact button size.
 CLOSE_BUTTON_FROM_TOP_RIGHT = (12, 12)
-
-
-@dataclass
-class CheckResult:
-    name: str
-    passed: bool
-    detail: str
 
 
 class StandaloneSession:
@@ -252,37 +243,14 @@ def main() -> int:
     args.standalone = str(Path(args.standalone).resolve())
     Path(args.out).mkdir(parents=True, exist_ok=True)
 
-    def end_on_signal(signum, _frame):
-        raise SystemExit(128 + signum)
-
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(signum, end_on_signal)
-
-    processes = ProcessGroup()
-    results: list[CheckResult] = []
-    work = Path(tempfile.mkdtemp(prefix="quoral-standalone-"))
-    try:
+    def start(processes: ProcessGroup, work: Path) -> list[Check]:
         session = StandaloneSession(args, work, processes)
         start_x_server(processes, session.env)
         start_jack_server(processes, session.env, f"quoral-standalone-{os.getpid()}", work / "jackd.log")
         # The jack check needs the settings file of the files check.
-        for check in (session.check_no_libjack, session.check_files, session.check_jack):
-            try:
-                result = check()
-            except Exception as error:  # one broken check must not hide the others
-                result = CheckResult(check.__name__.removeprefix("check_").replace("_", "-"), False, f"could not run: {error}")
-            results.append(result)
-            print(f"{'PASS' if result.passed else 'FAIL'} {result.name}: {result.detail}", flush=True)
-    except RuntimeError as error:
-        print(f"Standalone test: {error}")
-        return 2
-    finally:
-        processes.stop_all()
-        shutil.rmtree(work, ignore_errors=True)
+        return [("no-libjack", session.check_no_libjack), ("files", session.check_files), ("jack", session.check_jack)]
 
-    passed = sum(r.passed for r in results)
-    print(f"Standalone checks: {passed} passed, {len(results) - passed} failed")
-    return 0 if passed == len(results) else 1
+    return run_checks("Standalone test", "quoral-standalone-", start)
 
 
 if __name__ == "__main__":
