@@ -38,6 +38,15 @@
 namespace
 {
 
+// The fault this guards against never ends (a pass of the renderer that runs 2^64 times); a
+// sanitized build, several times slower, may take more than a second to stop a sound pass on a
+// busy machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::seconds closingTimeLimit { 5 };
+#else
+constexpr std::chrono::seconds closingTimeLimit { 1 };
+#endif
+
 using Knob = halvex::RotarySliderQuoralV1;
 
 enum class Target
@@ -435,7 +444,7 @@ TEST_P (NonFiniteValueInTheEditor, LeavesTheValueAloneWhileTheWindowDrawsAnswers
     window.reset();
     editor.reset();
     const auto closingTime = std::chrono::steady_clock::now() - closing;
-    EXPECT_LT (closingTime, std::chrono::seconds (1)) << std::chrono::duration_cast<std::chrono::milliseconds> (closingTime).count() << " ms";
+    EXPECT_LT (closingTime, closingTimeLimit) << std::chrono::duration_cast<std::chrono::milliseconds> (closingTime).count() << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryFloatParameter,
