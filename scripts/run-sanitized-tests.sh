@@ -64,4 +64,6 @@ done
 cmake --build "$build_dir" --target "${targets[@]}"
 
 labels="$(IFS='|'; echo "${suites[*]}")"
-ctest --test-dir "$build_dir" --label-regex "^(${labels})\$" --output-on-failure --timeout 900 -j "$(nproc)"
+# Each suite is one test here; the GUI suite took over nine minutes under ThreadSanitizer on a busy
+# machine, so the limit, which is there for a hang, leaves room for a slow runner.
+ctest --test-dir "$build_dir" --label-regex "^(${labels})\$" --output-on-failure --timeout 2400 -j "$(nproc)"
