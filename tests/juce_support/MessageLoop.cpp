@@ -30,3 +30,8 @@ void dispatchPendingMessages()
     if (! runMessageLoopUntil ([&marker] { return *marker; }))
         ADD_FAILURE() << "the message queue did not drain";
 }
+
+void runMessageLoopFor (std::chrono::milliseconds duration)
+{
+    runMessageLoopUntil ([] { return false; }, duration);
+}

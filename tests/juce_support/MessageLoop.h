@@ -14,6 +14,9 @@
 bool runMessageLoopUntil (const std::function<bool()>& condition,
                           std::chrono::milliseconds timeout = std::chrono::seconds (5));
 
+/// Runs the message loop for `duration`: windows draw, posted messages arrive.
+void runMessageLoopFor (std::chrono::milliseconds duration);
+
 /// Delivers every message posted before this call (the queue is first in, first out) and
 /// returns. Messages that those deliveries post are left for a later call.
 void dispatchPendingMessages();

@@ -19,3 +19,6 @@ void removeProcessHome();
 /// What the X server shows in `screenArea`, as an opaque image: the host's window with the
 /// plug-in's window embedded in it, OpenGL drawing included.
 [[nodiscard]] juce::Image captureScreen (juce::Rectangle<int> screenArea);
+
+/// Writes `image` as `name` into the folder of the VST3 editor tests' pictures.
+void writePng (const juce::Image& image, const char* name);

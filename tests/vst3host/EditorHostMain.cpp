@@ -44,6 +44,18 @@ int countXErrors() noexcept
     return xErrors.load (std::memory_order_relaxed);
 }
 
+void writePng (const juce::Image& image, const char* name)
+{
+    const juce::File folder (QUORAL_VST3_TEST_PNG_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name);
+    file.deleteFile();
+
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    EXPECT_TRUE (stream.openedOk() && png.writeImageToStream (image, stream)) << "cannot write " << file.getFullPathName();
+}
+
 juce::Image captureScreen (juce::Rectangle<int> screenArea)
 {
     const auto area = screenArea.getIntersection ({ PrivateXServer::screenWidth, PrivateXServer::screenHeight });

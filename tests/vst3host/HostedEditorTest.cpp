@@ -21,12 +21,6 @@ constexpr int blockSize = 512;
 // Blocks at the pace of a real audio device: 512 samples at 48 kHz.
 constexpr auto realTimeBlockPeriod = std::chrono::microseconds (10667);
 
-/// Lets the message loop run for `duration`: the windows draw, the plug-in's messages arrive.
-void runMessageLoopFor (std::chrono::milliseconds duration)
-{
-    runMessageLoopUntil ([] { return false; }, duration);
-}
-
 /// How many different colours a sample of the image's pixels shows: a window that the plug-in
 /// drew into shows many, an empty one a few.
 std::size_t countColours (const juce::Image& image)
@@ -38,18 +32,6 @@ std::size_t countColours (const juce::Image& image)
             colours.insert (image.getPixelAt (x, y).getARGB());
 
     return colours.size();
-}
-
-void writePng (const juce::Image& image, const char* name)
-{
-    const juce::File folder (QUORAL_VST3_TEST_PNG_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    EXPECT_TRUE (stream.openedOk() && png.writeImageToStream (image, stream)) << "cannot write " << file.getFullPathName();
 }
 
 } // namespace

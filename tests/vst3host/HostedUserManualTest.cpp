@@ -32,11 +32,6 @@ constexpr int designWidth = 912;
 const juce::Point<int> aboutButtonInDesign { 851, 36 };
 const juce::Point<int> userGuideButtonInDesign { 456, 348 };
 
-void runMessageLoopFor (std::chrono::milliseconds duration)
-{
-    runMessageLoopUntil ([] { return false; }, duration);
-}
-
 /// Moves the X server's pointer to `screenPoint` and clicks there, as a mouse would.
 void clickOnScreen (juce::Point<int> screenPoint)
 {
@@ -59,18 +54,6 @@ juce::Point<int> onEditor (const juce::AudioProcessorEditor& editor, juce::Point
     const auto bounds = editor.getScreenBounds();
     const auto scale = static_cast<float> (bounds.getWidth()) / static_cast<float> (designWidth);
     return bounds.getPosition() + (designPoint.toFloat() * scale).roundToInt();
-}
-
-void writePng (const juce::Image& image, const char* name)
-{
-    const juce::File folder (QUORAL_VST3_TEST_PNG_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    EXPECT_TRUE (stream.openedOk() && png.writeImageToStream (image, stream)) << "cannot write " << file.getFullPathName();
 }
 
 } // namespace
