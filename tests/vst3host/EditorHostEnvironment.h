@@ -1,6 +1,9 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_graphics/juce_graphics.h>
+
+#include <memory>
 
 /// What the VST3 editor tests' `main` (EditorHostMain.cpp) sets up before any test runs, in this
 /// order: a temporary home folder; a private Xvfb server, which DISPLAY points at (the plug-in
@@ -22,3 +25,7 @@ void removeProcessHome();
 
 /// Writes `image` as `name` into the folder of the VST3 editor tests' pictures.
 void writePng (const juce::Image& image, const char* name);
+
+/// The plug-in's window, created by `instance` and shown at the screen's top-left corner as a
+/// window of its own; the message loop has run 1.5 s for it to draw. Null when the plug-in has none.
+[[nodiscard]] std::unique_ptr<juce::AudioProcessorEditor> showEditorOnScreen (juce::AudioPluginInstance& instance);

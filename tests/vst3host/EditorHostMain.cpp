@@ -1,4 +1,5 @@
 #include "EditorHostEnvironment.h"
+#include "MessageLoop.h"
 #include "PrivateXServer.h"
 #include "ScopedTemporaryHome.h"
 
@@ -54,6 +55,20 @@ void writePng (const juce::Image& image, const char* name)
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat png;
     EXPECT_TRUE (stream.openedOk() && png.writeImageToStream (image, stream)) << "cannot write " << file.getFullPathName();
+}
+
+std::unique_ptr<juce::AudioProcessorEditor> showEditorOnScreen (juce::AudioPluginInstance& instance)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+
+    if (editor == nullptr)
+        return nullptr;
+
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    runMessageLoopFor (std::chrono::milliseconds (1500));
+    return editor;
 }
 
 juce::Image captureScreen (juce::Rectangle<int> screenArea)

@@ -46,12 +46,8 @@ TEST (HostedEditor, ClosesAtOnceAfterTheHostSetsNaNWhileAudioPlays)
     const BlockFeeder feeder (hosted.instance(), blockSize, BlockFeeder::Transport::playing, realTimeBlockPeriod);
 
     watchdog.enterStage ("opening the plug-in's window in the host's");
-    std::unique_ptr<juce::AudioProcessorEditor> editor (hosted.instance().createEditorIfNeeded());
+    auto editor = showEditorOnScreen (hosted.instance());
     ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    runMessageLoopFor (std::chrono::milliseconds (1500));
 
     const auto opened = captureScreen (editor->getScreenBounds());
     writePng (opened, "hosted-editor.png");

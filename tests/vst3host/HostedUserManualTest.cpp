@@ -87,12 +87,8 @@ TEST (HostedUserManual, TheAboutPanelOfAnInstalledBundleOpensTheManualItCarries)
 
     watchdog.enterStage ("loading the installed bundle and opening its window");
     HostedVst3Plugin hosted (installedBundle, sampleRate, blockSize);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (hosted.instance().createEditorIfNeeded());
+    auto editor = showEditorOnScreen (hosted.instance());
     ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    runMessageLoopFor (std::chrono::milliseconds (1500));
 
     watchdog.enterStage ("opening the About panel");
     clickOnScreen (onEditor (*editor, aboutButtonInDesign));
