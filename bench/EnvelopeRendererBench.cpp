@@ -114,28 +114,26 @@ void RenderPass (benchmark::State& state)
         display.renderer.renderPass();
 }
 
-void InputCurve (benchmark::State& state)
+/// One curve of the display, input or output: the spectrum's shape and the bands' colours differ.
+void timeCurve (benchmark::State& state, float brightness, float shift, juce::Colour lowColour, juce::Colour highColour)
 {
     Display display;
     auto target = display.delivered.createCopy();
-    const auto input = voiceLikeSpectrum (1.0f, 1.0f);
-    const halvex::VectorView<const float> spectrum { input.data(), input.size() };
+    const auto curve = voiceLikeSpectrum (brightness, shift);
+    const halvex::VectorView<const float> spectrum { curve.data(), curve.size() };
 
     for (auto _ : state)
-        display.renderer.renderInputOrOutput (spectrum, target, EnvelopeRenderer::EnvelopeRegionFlags::both, juce::Colours::grey,
-                                              juce::Colours::grey);
+        display.renderer.renderInputOrOutput (spectrum, target, EnvelopeRenderer::EnvelopeRegionFlags::both, lowColour, highColour);
+}
+
+void InputCurve (benchmark::State& state)
+{
+    timeCurve (state, 1.0f, 1.0f, juce::Colours::grey, juce::Colours::grey);
 }
 
 void OutputCurve (benchmark::State& state)
 {
-    Display display;
-    auto target = display.delivered.createCopy();
-    const auto output = voiceLikeSpectrum (1.5f, 1.3f);
-    const halvex::VectorView<const float> spectrum { output.data(), output.size() };
-
-    for (auto _ : state)
-        display.renderer.renderInputOrOutput (spectrum, target, EnvelopeRenderer::EnvelopeRegionFlags::both, juce::Colours::blue,
-                                              juce::Colours::orange);
+    timeCurve (state, 1.5f, 1.3f, juce::Colours::blue, juce::Colours::orange);
 }
 
 void DifferenceArea (benchmark::State& state)
