@@ -25,6 +25,15 @@ if(QUORAL_SANITIZE)
     target_link_options(quoral_sanitize INTERFACE -fsanitize=${quoral_sanitizers})
 endif()
 
+# The tests' own code in a sanitized build compiles without optimisation, with every check kept.
+# The product's code keeps the build's -O1; the tests' large GoogleTest files are where the
+# instrumentation's optimisation time goes (ProcessorTest.cpp under AddressSanitizer and UBSan: 36 s
+# at -O0, 80 s at -O1, on one core), and they run in seconds either way.
+add_library(quoral_test_code INTERFACE)
+if(QUORAL_SANITIZE)
+    target_compile_options(quoral_test_code INTERFACE -O0)
+endif()
+
 # Which sanitizers JUCE's own sources get, where the plug-in's targets compile them (the shared
 # code, the format wrappers and JUCE's LV2 helper, all made in the folder of `target`):
 # - ThreadSanitizer: all of it. It has to see every access and every lock of every thread,
@@ -51,3 +60,24 @@ endfunction()
 add_library(quoral_lto INTERFACE)
 target_compile_options(quoral_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
 target_link_options(quoral_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
+
+# Precompiled headers for our targets' own files. Nearly all the time of compiling one of our
+# files that includes JUCE goes to reading JUCE's headers (a GUI test: 8.7 s alone, 5.1 s with
+# them precompiled), and a build compiles some two hundred such files, three times in CI. Each
+# target gets its own precompiled header, made with exactly its own flags, from the headers
+# named here: JUCE's modules as the plug-in uses them (`framework`), GoogleTest (`test`), and
+# the standard headers that most of our files include. A file that must set a switch before it
+# includes JUCE (the X headers of juce_gui_basics, say) opts out with SKIP_PRECOMPILE_HEADERS.
+#
+#   quoral_precompile_headers(<target> [framework] [test])
+function(quoral_precompile_headers target)
+    set(headers <algorithm> <atomic> <cmath> <functional> <memory> <optional> <string> <vector>)
+    if("framework" IN_LIST ARGN)
+        list(APPEND headers <juce_audio_utils/juce_audio_utils.h> <juce_dsp/juce_dsp.h>
+            <juce_opengl/juce_opengl.h>)
+    endif()
+    if("test" IN_LIST ARGN)
+        list(APPEND headers <gtest/gtest.h>)
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()

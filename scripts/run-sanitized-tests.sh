@@ -49,10 +49,11 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 # -O1, as the sanitizers' own guides suggest, and line tables only (-g1) instead of full debug
 # information: reports still name every function, file and line of their stacks, and without a
-# compiler cache CI compiles about half as long (measured on JUCE's largest files).
+# compiler cache CI compiles about half as long (measured on JUCE's largest files). No manual: the
+# test command's run checks it, and without it the GUI suite needs no VST3 bundle built here.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-      -DQUORAL_SANITIZE="$sanitizers" -DQUORAL_BUILD_TESTS=ON -DQUORAL_BUILD_BENCH=OFF \
+      -DQUORAL_SANITIZE="$sanitizers" -DQUORAL_BUILD_TESTS=ON -DQUORAL_BUILD_BENCH=OFF -DQUORAL_BUILD_MANUAL=OFF \
       -DQUORAL_TEST_CASES_AS_TESTS=OFF -DQUORAL_WARNINGS_AS_ERRORS=ON "${launcher[@]}"
 
 targets=()
@@ -64,6 +65,7 @@ done
 cmake --build "$build_dir" --target "${targets[@]}"
 
 labels="$(IFS='|'; echo "${suites[*]}")"
-# Each suite is one test here; the GUI suite took over nine minutes under ThreadSanitizer on a busy
-# machine, so the limit, which is there for a hang, leaves room for a slow runner.
+# Each suite is one test here (the GUI suite two halves); the GUI suite took over nine minutes under
+# ThreadSanitizer on a busy machine, so the limit, which is there for a hang, leaves room for a slow
+# runner.
 ctest --test-dir "$build_dir" --label-regex "^(${labels})\$" --output-on-failure --timeout 2400 -j "$(nproc)"
