@@ -71,6 +71,9 @@ target_link_options(quoral_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
 #
 #   quoral_precompile_headers(<target> [framework] [test])
 function(quoral_precompile_headers target)
+    if(NOT QUORAL_PRECOMPILE_HEADERS)
+        return()
+    endif()
     set(headers <algorithm> <atomic> <cmath> <functional> <memory> <optional> <string> <vector>)
     if("framework" IN_LIST ARGN)
         list(APPEND headers <juce_audio_utils/juce_audio_utils.h> <juce_dsp/juce_dsp.h>
