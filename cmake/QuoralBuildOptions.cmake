@@ -61,9 +61,11 @@ add_library(quoral_lto INTERFACE)
 target_compile_options(quoral_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
 target_link_options(quoral_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
 
-# Precompiled headers for our targets' own files. Nearly all the time of compiling one of our
-# files that includes JUCE goes to reading JUCE's headers (a GUI test: 8.7 s alone, 5.1 s with
-# them precompiled), and a build compiles some two hundred such files, three times in CI. Each
+# Precompiled headers for our targets' own files. Much of the time of compiling one of our files
+# that includes JUCE goes to reading JUCE's headers (a GUI test: 8.7 s alone, 5.1 s with them
+# precompiled), and a build compiles some two hundred such files, three times in CI. On two cores
+# a whole build gains less, 6 to 8 %: every file maps the header's ~400 MB, which costs system
+# time, and files that include little got slower. Each
 # target gets its own precompiled header, made with exactly its own flags, from the headers
 # named here: JUCE's modules as the plug-in uses them (`framework`), GoogleTest (`test`), and
 # the standard headers that most of our files include. A file that must set a switch before it
