@@ -23,9 +23,6 @@ void removeProcessHome();
 /// plug-in's window embedded in it, OpenGL drawing included.
 [[nodiscard]] juce::Image captureScreen (juce::Rectangle<int> screenArea);
 
-/// Writes `image` as `name` into the folder of the VST3 editor tests' pictures.
-void writePng (const juce::Image& image, const char* name);
-
 /// The plug-in's window, created by `instance` and shown at the screen's top-left corner as a
 /// window of its own; the message loop has run 1.5 s for it to draw. Null when the plug-in has none.
 [[nodiscard]] std::unique_ptr<juce::AudioProcessorEditor> showEditorOnScreen (juce::AudioPluginInstance& instance);

@@ -45,18 +45,6 @@ int countXErrors() noexcept
     return xErrors.load (std::memory_order_relaxed);
 }
 
-void writePng (const juce::Image& image, const char* name)
-{
-    const juce::File folder (QUORAL_VST3_TEST_PNG_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    EXPECT_TRUE (stream.openedOk() && png.writeImageToStream (image, stream)) << "cannot write " << file.getFullPathName();
-}
-
 std::unique_ptr<juce::AudioProcessorEditor> showEditorOnScreen (juce::AudioPluginInstance& instance)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());

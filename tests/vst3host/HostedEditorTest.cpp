@@ -1,4 +1,5 @@
 #include "BlockFeeder.h"
+#include "ComponentImage.h"
 #include "EditorHostEnvironment.h"
 #include "HangWatchdog.h"
 #include "HostedVst3Plugin.h"
@@ -50,7 +51,7 @@ TEST (HostedEditor, ClosesAtOnceAfterTheHostSetsNaNWhileAudioPlays)
     ASSERT_NE (editor, nullptr);
 
     const auto opened = captureScreen (editor->getScreenBounds());
-    writePng (opened, "hosted-editor.png");
+    writePng (opened, "hosted-editor");
     EXPECT_GT (countColours (opened), 50u) << "the plug-in drew nothing into the host's window";
 
     watchdog.enterStage ("the host setting NaN while the window is open");
@@ -69,7 +70,7 @@ TEST (HostedEditor, ClosesAtOnceAfterTheHostSetsNaNWhileAudioPlays)
         << "the host reads " << splitFrequency.getValue() << " and " << dryWet.getValue();
 
     runMessageLoopFor (std::chrono::milliseconds (500));
-    writePng (captureScreen (editor->getScreenBounds()), "hosted-editor-after-nan.png");
+    writePng (captureScreen (editor->getScreenBounds()), "hosted-editor-after-nan");
 
     watchdog.enterStage ("closing the plug-in's window");
     const auto closeStart = std::chrono::steady_clock::now();

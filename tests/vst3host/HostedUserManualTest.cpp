@@ -4,6 +4,7 @@
 // panel hands to the desktop must be the one inside the bundle the host loaded. The desktop's
 // opener is a stand-in "xdg-open" first in PATH that writes down its arguments.
 
+#include "ComponentImage.h"
 #include "EditorHostEnvironment.h"
 #include "HangWatchdog.h"
 #include "HostedVst3Plugin.h"
@@ -93,7 +94,7 @@ TEST (HostedUserManual, TheAboutPanelOfAnInstalledBundleOpensTheManualItCarries)
     watchdog.enterStage ("opening the About panel");
     clickOnScreen (onEditor (*editor, aboutButtonInDesign));
     runMessageLoopFor (std::chrono::milliseconds (1000));
-    writePng (captureScreen (editor->getScreenBounds()), "hosted-about-panel.png");
+    writePng (captureScreen (editor->getScreenBounds()), "hosted-about-panel");
 
     watchdog.enterStage ("clicking Open User Guide");
     clickOnScreen (onEditor (*editor, userGuideButtonInDesign));
