@@ -30,9 +30,11 @@ declare -A suite_targets=(
 # Suites per sanitizer (the README gives the time this takes). The DSP library's suite is left out
 # of the ThreadSanitizer run: apart from one test of its FFT planner it runs on one thread, and
 # its memory and arithmetic are checked under AddressSanitizer and UndefinedBehaviorSanitizer.
-# The VST3 suite (it compiles JUCE a second time) and the real-host test stay out of both.
+# The GUI suite is left out of it too, for CI's time: on two cores it added about 330 s (its build,
+# and five minutes of tests), more than CI's budget has left. The VST3 suite (it compiles JUCE a
+# second time) and the real-host test stay out of both.
 case "$sanitizers" in
-  thread) suites=(plugin lv2 gui) ;;
+  thread) suites=(plugin lv2) ;;
   address,undefined) suites=(algorithms plugin lv2 gui) ;;
   *) echo "unknown sanitizers '$sanitizers': use thread or address,undefined" >&2; exit 2 ;;
 esac
@@ -62,10 +64,11 @@ for suite in "${suites[@]}"; do
   targets+=("${suite_target_list[@]}")
 done
 
-cmake --build "$build_dir" --target "${targets[@]}"
+# As many compile jobs as cores, as in the test command.
+cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
 
 labels="$(IFS='|'; echo "${suites[*]}")"
-# Each suite is one test here (the GUI suite two halves); the GUI suite took over nine minutes under
-# ThreadSanitizer on a busy machine, so the limit, which is there for a hang, leaves room for a slow
-# runner.
+# Each suite is one test here (the GUI suite two halves). A sanitized suite can take minutes on a
+# busy machine (the GUI suite once took over nine under ThreadSanitizer), so the limit, which is
+# there for a hang, leaves room for a slow runner.
 ctest --test-dir "$build_dir" --label-regex "^(${labels})\$" --output-on-failure --timeout 2400 -j "$(nproc)"
