@@ -30,11 +30,11 @@ declare -A suite_targets=(
 # Suites per sanitizer (the README gives the time this takes). The DSP library's suite is left out
 # of the ThreadSanitizer run: apart from one test of its FFT planner it runs on one thread, and
 # its memory and arithmetic are checked under AddressSanitizer and UndefinedBehaviorSanitizer.
-# The GUI suite is left out of it too, for CI's time: on two cores it added about 330 s (its build,
-# and five minutes of tests), more than CI's budget has left. The VST3 suite (it compiles JUCE a
-# second time) and the real-host test stay out of both.
+# Under ThreadSanitizer the GUI suite runs only its cases on more than one thread (its CMake file
+# says which), for CI's time. The VST3 suite (it compiles JUCE a second time) and the real-host test
+# stay out of both.
 case "$sanitizers" in
-  thread) suites=(plugin lv2) ;;
+  thread) suites=(plugin lv2 gui) ;;
   address,undefined) suites=(algorithms plugin lv2 gui) ;;
   *) echo "unknown sanitizers '$sanitizers': use thread or address,undefined" >&2; exit 2 ;;
 esac
