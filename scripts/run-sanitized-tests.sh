@@ -30,11 +30,12 @@ declare -A suite_targets=(
 # Suites per sanitizer (the README gives the time this takes). The DSP library's suite is left out
 # of the ThreadSanitizer run: apart from one test of its FFT planner it runs on one thread, and
 # its memory and arithmetic are checked under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Under ThreadSanitizer the GUI suite runs only its cases on more than one thread (its CMake file
-# says which), for CI's time. The VST3 suite (it compiles JUCE a second time) and the real-host test
-# stay out of both.
+# The GUI suite is left out of it too, for CI's time. On two cores it added 458 s (its build 126 s,
+# its tests 332 s), and even only its 23 cases on more than one thread added about 270 s: CI took
+# 37 minutes with them, against a budget of 35. The VST3 suite (it compiles JUCE a second time) and
+# the real-host test stay out of both.
 case "$sanitizers" in
-  thread) suites=(plugin lv2 gui) ;;
+  thread) suites=(plugin lv2) ;;
   address,undefined) suites=(algorithms plugin lv2 gui) ;;
   *) echo "unknown sanitizers '$sanitizers': use thread or address,undefined" >&2; exit 2 ;;
 esac
