@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -552,19 +553,27 @@ TEST_F (Panels, ScreenshotsOfEachPanelOverTheEditor)
         shot.show();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return shot.isShown (shownPanel (*editor)) && countPanelsOver (editor->getContent()) == 1; }));
         auto* panel = shownPanel (*editor);
+        auto& title = panel->getTitleLabel();
+        const auto titleOnScreen = title.getBounds() + panelBoundsInContent.getPosition();
 
-        // The screen follows through OpenGL a few frames later.
+        // The screen follows through OpenGL a few frames later, and until then it can still show
+        // the panel before this one, on the same backdrop: wait for this panel's own title, by its
+        // amount of amber drawn alone.
+        const auto titleAlone = title.createComponentSnapshot (title.getLocalBounds());
+        const auto amberOfTitle = countPixelsNear (titleAlone, titleAlone.getBounds(), Palette::panelTitleColour, 24);
+        ASSERT_GT (amberOfTitle, 0);
         juce::Image screen;
         EXPECT_TRUE (runMessageLoopUntil ([&] {
             screen = captureScreen (editor->getScreenBounds());
+            const auto amberOnScreen = countPixelsNear (screen, titleOnScreen, Palette::panelTitleColour, 24);
             return colourDistance (screen.getPixelAt (contentPoint.x, contentPoint.y), Palette::panelBackgroundColour) <= 2
-                   && colourDistance (screen.getPixelAt (tilePoint.x, tilePoint.y), dimmed (Palette::tileBackgroundColour)) <= 2;
-        }));
+                   && colourDistance (screen.getPixelAt (tilePoint.x, tilePoint.y), dimmed (Palette::tileBackgroundColour)) <= 2
+                   && std::abs (amberOnScreen - amberOfTitle) <= amberOfTitle / 5;
+        })) << "the screen shows this panel's title";
         writePng (screen, shot.name);
 
         EXPECT_TRUE (pixelIsNear (screen, bandPoint.x, bandPoint.y, cardBandColour));
         EXPECT_TRUE (pixelIsNear (screen, tilePoint.x, tilePoint.y, dimmed (Palette::tileBackgroundColour))) << "the backdrop dims the editor";
-        const auto titleOnScreen = panel->getTitleLabel().getBounds() + panelBoundsInContent.getPosition();
         EXPECT_TRUE (regionContains (screen, titleOnScreen, Palette::panelTitleColour, 24)) << "the title in amber";
     }
 
