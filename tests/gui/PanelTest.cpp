@@ -558,8 +558,8 @@ TEST_F (Panels, ScreenshotsOfEachPanelOverTheEditor)
 
         // The screen follows through OpenGL a few frames later, and until then it can still show
         // the panel before this one, on the same backdrop: wait for this panel's own title, by its
-        // amount of amber drawn alone.
-        const auto titleAlone = title.createComponentSnapshot (title.getLocalBounds());
+        // amount of amber drawn alone on the panel's background.
+        const auto titleAlone = renderComponent (title, Palette::panelBackgroundColour);
         const auto amberOfTitle = countPixelsNear (titleAlone, titleAlone.getBounds(), Palette::panelTitleColour, 24);
         ASSERT_GT (amberOfTitle, 0);
         juce::Image screen;
