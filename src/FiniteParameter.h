@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 /// The argument of each base's change hook: the plain value, the state, the choice index.
@@ -38,10 +39,12 @@ struct ParameterChangeHookArgument<juce::AudioParameterChoice>
 ///
 /// Hosts hand values straight to `setValue`, NaN and infinities included, and the framework stores
 /// them: a NaN "dryWet" then makes every output sample not a number. Here a NaN carries no value
-/// and is ignored: the last value within the range comes back. (A choice never stores one: the
-/// framework rounds it to the first choice, which is the default of both of ours.) An infinity,
-/// like any value beyond the range, is as far as the range goes: the float and choice parameters
-/// clamp it on their own; for the bool it is done here.
+/// and is ignored: the last value within the range comes back. A choice never stores one: the
+/// framework rounds it to the first choice before the change hook sees it, so the hook cannot
+/// tell it from a first choice that was meant ("Sidechain" would become "Noise"). The broadcast
+/// that follows still carries the NaN that was sent, and there the choice goes back to the
+/// value it had before. An infinity, like any value beyond the range, is as far as the range
+/// goes: the float and choice parameters clamp it on their own; for the bool it is done here.
 ///
 /// The framework's `setValue` stores first and then calls `valueChanged`, where the value is
 /// checked and, when out of range, set again. Another thread may read the stored value in between;
@@ -111,7 +114,7 @@ private:
 
         if (isInRange (stored))
         {
-            lastValueInRange.store (stored, std::memory_order_relaxed);
+            valueBeforeLastChange.store (lastValueInRange.exchange (stored, std::memory_order_relaxed), std::memory_order_relaxed);
             Base::valueChanged (newValue);
             return;
         }
@@ -130,6 +133,11 @@ private:
         if (isInRange (sentValue))
             return;
 
+        // The float and bool parameters have put their value back in the hook already.
+        if constexpr (std::is_same_v<Base, juce::AudioParameterChoice>)
+            if (std::isnan (sentValue))
+                asParameter().setValue (valueBeforeLastChange.load (std::memory_order_relaxed));
+
         if (isAnnouncedByTheAudioCallback.load())
             isAnnouncementDue.store (true);
         else
@@ -144,8 +152,10 @@ private:
         asParameter().sendValueChangedMessageToListeners (asParameter().getValue());
     }
 
-    // Starts at the default, which the base has stored by now.
+    // Start at the default, which the base has stored by now. The value before the last change
+    // is what a choice goes back to when that change was a NaN rounded to the first choice.
     std::atomic<float> lastValueInRange { static_cast<juce::AudioProcessorParameter&> (*this).getValue() };
+    std::atomic<float> valueBeforeLastChange { lastValueInRange.load() };
     halvex::AsyncCallback keptValueAnnouncer { [this] { announceKeptValue(); } };
     std::atomic<bool> isAnnouncedByTheAudioCallback { false };
     std::atomic<bool> isAnnouncementDue { false };

@@ -331,8 +331,9 @@ TEST_F (ParametersTest, AValueBeyondTheRangeFromAHostThreadIsFollowedByTheKeptVa
                 return true;
             });
 
-            const bool isChoice = dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr;
-            const float kept = std::isnan (sent) ? (isChoice ? parameter->getDefaultValue() : goodValue) : (sent > 0.0f ? 1.0f : 0.0f);
+            // A choice too keeps its value: the framework's rounding of the NaN to the first
+            // choice ("Sidechain" to "Noise") is undone.
+            const float kept = std::isnan (sent) ? goodValue : (sent > 0.0f ? 1.0f : 0.0f);
 
             ASSERT_TRUE (runMessageLoopUntil ([&recorder] { return ! recorder.onMessageThread().empty(); })) << "nothing was announced";
             dispatchPendingMessages();

@@ -714,10 +714,9 @@ TEST_F (ProcessorTest, NonFiniteValuesFromTheHostNeverReachTheEngineAndReadBackI
             const float goodValue = parameter->getValue();
             parameter->setValueNotifyingHost (bad);
 
-            // The framework rounds a NaN choice to the first choice, the default of both.
-            const bool isChoice = dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr;
-            const float valueForNaN = isChoice ? parameter->getDefaultValue() : goodValue;
-            EXPECT_EQ (parameter->getValue(), std::isnan (bad) ? valueForNaN : (bad > 0.0f ? 1.0f : 0.0f));
+            // A choice included: the framework rounds its NaN to the first choice, which would
+            // turn a sidechain carrier into noise.
+            EXPECT_EQ (parameter->getValue(), std::isnan (bad) ? goodValue : (bad > 0.0f ? 1.0f : 0.0f));
 
             const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
             ASSERT_NE (ranged, nullptr);

@@ -63,11 +63,12 @@ const NonFiniteValue nonFiniteValues[] = {
 };
 
 /// The value the plug-in keeps when a host sends `sent` after the good value: a NaN carries no
-/// value (the framework reads it as a choice's first choice), an infinity is the end of the range.
+/// value (also for a choice, which the framework would round to its first choice), an infinity is
+/// the end of the range.
 float keptValue (const HostedParameterCase& parameter, float sent)
 {
     if (std::isnan (sent))
-        return parameter.kind == Kind::choice ? 0.0f : parameter.goodValue;
+        return parameter.goodValue;
 
     return sent > 0.0f ? 1.0f : 0.0f;
 }
