@@ -18,6 +18,10 @@ not hide another:
   bypass-button the window's bypass button changes "bypass", and it stays changed.
   preset-marker a factory preset picked from the preset list shows unmarked (no "*"); the
                 selector is read from a screenshot.
+  state-changed the plug-in tells the host that the user changed its state (`state:StateChanged`,
+                which hosts count as an edit of the session and ask to save before they quit):
+                none while the window is open and nothing is touched, one after each click in
+                the window.
   nan-close     "nan" typed into the split-frequency label, then the host is told to quit
                 (SIGTERM, as a desktop session's logout would): the time it takes to exit, or
                 "hung" when it has not exited after --close-timeout seconds (it is then killed).
@@ -88,6 +92,7 @@ class Message:
     direction: str  # "ui->plugin" or "plugin->ui"
     property: str | None = None
     value: str | None = None
+    is_state_changed: bool = False
 
 
 class DumpReader:
@@ -97,6 +102,7 @@ class DumpReader:
     # JUCE names a parameter <plug-in URI>:<parameter ID>.
     property_line = re.compile(r"patch:property\s+<[^>]*[:#]([^:#>]+)>")
     value_line = re.compile(r"patch:value\s+(\"?[^\s;\"]+\"?)")
+    state_changed_line = re.compile(r"state:StateChanged|ext/state#StateChanged")
 
     def __init__(self, stream, log_path: Path):
         self.messages: list[Message] = []
@@ -119,6 +125,8 @@ class DumpReader:
                 continue
             if current is None:
                 continue
+            if self.state_changed_line.search(line):
+                current.is_state_changed = True
             prop = self.property_line.search(line)
             if prop:
                 current.property = prop.group(1)
@@ -134,6 +142,12 @@ class DumpReader:
                 if (direction is None or m.direction == direction)
                 and (prop is None or m.property == prop)
                 and m.property is not None]
+
+    def state_changes_since(self, start: float, end: float | None = None) -> list[Message]:
+        """The plug-in's notices of a changed state between `start` and `end` (now)."""
+        with self.lock:
+            return [m for m in self.messages if m.is_state_changed and m.direction == "plugin->ui"
+                    and m.time >= start and (end is None or m.time < end)]
 
     def wait_for(self, start: float, timeout: float, direction: str, prop: str | None = None) -> Message | None:
         """The first message after `start` that matches, waiting up to `timeout` from `start`."""
@@ -368,6 +382,23 @@ class RealHostSession:
                            f"after the click the plug-in reported bypass = 1 {len(switched)} times; "
                            f"from 0.5 s to 1.5 s after it, {len(later)} reports, the last = {last}")
 
+    def check_state_changed(self) -> CheckResult:
+        self.move_to(LOW_POWER)
+        idle_start = time.monotonic()
+        time.sleep(3.0)
+        idle = self.dump.state_changes_since(idle_start)
+        # Twice, so the band ends as it began.
+        after_clicks = []
+        for _ in range(2):
+            start = time.monotonic()
+            self.xdotool("click", "1")
+            self.nudge_pointer()
+            time.sleep(1.0)
+            after_clicks.append(len(self.dump.state_changes_since(start)))
+        return CheckResult("state-changed", not idle and after_clicks == [1, 1],
+                           f"{len(idle)} notices of a changed state in 3 s with nothing touched, "
+                           f"{' and '.join(map(str, after_clicks))} after each of two clicks on the low band's power button")
+
     def check_preset_marker(self) -> CheckResult:
         self.screenshot("before-preset.png")
         self.move_to(PRESET_SELECTOR)
@@ -542,6 +573,7 @@ def main() -> int:
         time.sleep(1.5)
         session.screenshot("window.png")
         checks = [("bypass-rate", session.check_bypass_rate),
+                  ("state-changed", session.check_state_changed),
                   ("clicks", session.check_clicks),
                   ("knob-drag", session.check_knob_drag),
                   ("bypass-button", session.check_bypass_button),

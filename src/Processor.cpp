@@ -110,6 +110,8 @@ Processor::Processor()
 
     if (wrapperType == wrapperType_LV2)
     {
+        userEdits.notifyFromTheAudioCallbackOnly();
+
         for (auto* parameter : getParameters())
         {
             if (auto* announcement = dynamic_cast<KeptValueAnnouncement*> (parameter))
@@ -392,6 +394,8 @@ void Processor::processBlockInPieces (juce::AudioBuffer<float>& buffer, bool isH
     // refused value with this block.
     for (auto* announcement : keptValueAnnouncements)
         announcement->announceKeptValueIfDue();
+
+    userEdits.notifyHostIfDue();
 
     if (isSampleRateTooLow.load (std::memory_order_acquire) || preparedBlockSize <= 0)
     {

@@ -12,6 +12,7 @@
 #include "PulseWaveVoice.h"
 #include "QuoralShifter.h"
 #include "SpectrumAnalyser.h"
+#include "UserEditNotifier.h"
 #include "ValueTreeProperty.h"
 
 #include "Algorithms/AudioBlock.h"
@@ -74,7 +75,9 @@ struct StateIds
 /// caches without locks and writes `sidechainLevel` and the analysers' queues.
 /// Real-time: processBlock allocates nothing and takes no lock of its own. Under LV2, after a
 /// host value that a parameter refused (a NaN), the next block tells the host the value kept,
-/// through the framework's notification, which takes that parameter's listener lock.
+/// through the framework's notification, which takes that parameter's listener lock; and after
+/// an edit in the window, the next block tells the host that the state changed, under the
+/// processor's listener lock.
 class Processor : private MessageThreadExclusion,
                   public juce::AudioProcessor,
                   public juce::AudioProcessorListener
@@ -283,6 +286,14 @@ private:
 
     // Marks an applied factory preset as modified at the first parameter change.
     PresetModifiedMarker presetModifiedMarker { parameters, presetIndexProperty, presetModificationProperty };
+
+public:
+    /// Tells the host when the user has changed the state in the window, so that it counts its
+    /// project as modified: parameter gestures on its own, the other edits when the window reports
+    /// them. Under LV2 the notice goes out from the audio callback.
+    UserEditNotifier userEdits { *this };
+
+private:
 
     //==============================================================================
     void prepareEverything (double sampleRate, int maximumBlockSize);

@@ -115,6 +115,8 @@ BandsControlTile::BandsControlTile (Processor& processorToUse)
     linkButton.setIcons (Icons::single (Icon::fromSvg (getEmbeddedIconSvg (EmbeddedIcon::link)), Icons::naturalSizeCentred, halvex::IconButton::fillAndStroke));
     linkButton.setClickingTogglesState (true);
     linkButton.getToggleStateValue().referTo (processor.isBandLinkEnabled.getPropertyAsValue());
+    // A click only: a restored state sets the toggle without one and is no edit.
+    linkButton.onClick = [&userEdits = processor.userEdits] { userEdits.userEditFinished(); };
     updateLinkedHover();
     addAndMakeVisible (linkButton);
 

@@ -37,6 +37,7 @@ Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
     openGLContext.setRenderer (&openGLRendererProbe);
 
     content->getLogo().addMouseListener (this, false);
+    resizer.addMouseListener (this, false);
     state.addListener (this);
 
     updateSizeFromState();
@@ -67,12 +68,29 @@ void Editor::setResizerAlpha (float alpha)
     resizer.setAlpha (alpha);
 }
 
+void Editor::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.eventComponent == &resizer)
+        heightWhenResizeBegan = getHeight();
+}
+
+void Editor::mouseUp (const juce::MouseEvent& event)
+{
+    // One edit per drag, however many sizes it went through.
+    if (event.eventComponent == &resizer && getHeight() != heightWhenResizeBegan)
+        quoralProcessor.userEdits.userEditFinished();
+}
+
 void Editor::mouseDoubleClick (const juce::MouseEvent& event)
 {
     if (event.eventComponent != &content->getLogo())
         return;
 
+    const auto heightBefore = getHeight();
     constrainer.setBoundsForComponent (this, { getX(), getY(), designWidth, designHeight }, false, false, false, false);
+
+    if (getHeight() != heightBefore)
+        quoralProcessor.userEdits.userEditFinished();
 }
 
 namespace

@@ -27,7 +27,8 @@ class Processor;
 /// every layout stores the height there, and a change there (a restored state) resizes the
 /// window, so a reopened window or a reloaded project comes back at its size. Without a stored
 /// height a new window takes the default height chosen in the preferences, else 600. The host
-/// is not offered resizing.
+/// is not offered resizing. A size the user gives the window (a drag of the grip, the double
+/// click) is an edit the host hears of (`UserEditNotifier`), so that it saves the project.
 ///
 /// There is no other largest size than the screen's: the window never opens or grows past the
 /// work area of the screen it is on (its bottom-right corner stays within reach). A stored
@@ -77,6 +78,8 @@ public:
     /// The grip's opacity, 0 (invisible) to 1; the grip's hover animation calls it.
     void setResizerAlpha (float alpha);
 
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void parentHierarchyChanged() override;
     void resized() override;
@@ -113,6 +116,8 @@ private:
     juce::WeakReference<halvex::OverlayPlacer::Container> currentOverlay;
     /// The stored height being applied by `updateSizeFromState`; empty otherwise.
     std::optional<int> heightBeingApplied;
+    /// The height when the user began to drag the corner grip.
+    int heightWhenResizeBegan = 0;
     // Before the context, which it is set on and which goes first.
     OpenGLRendererProbe openGLRendererProbe;
     juce::OpenGLContext openGLContext;

@@ -105,6 +105,9 @@ void Editor::Content::loadSelectedPreset()
         processor.presetIndexProperty.set (*selected);
         // Every parameter the preset changed has marked it as modified meanwhile.
         processor.presetModificationProperty.set (false);
+        // Picking the preset that is loaded already loads it again: an edit all the same, as it
+        // undoes any change since.
+        processor.userEdits.userEditFinished();
     }
 
     presetSelector.setItemFormatter ({});

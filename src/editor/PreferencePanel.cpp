@@ -36,6 +36,7 @@ PreferencePanel::PreferencePanel (Editor& editorToChange)
     setupLabel (gateDescription, getSharedFonts().preferenceTextFont, Palette::preferenceTextColour);
     gateDescription.setText ("Prevents unwanted noise in some DAWs,\nwhen no sidechain signal is present.", juce::dontSendNotification);
     gateToggle.getToggleStateValue().referTo (processor.isSideChainGateEnabled.getPropertyAsValue());
+    gateToggle.onClick = [&userEdits = processor.userEdits] { userEdits.userEditFinished(); };
 
     setUpTitle (tooltipsTitle, "Show tooltips");
     tooltipsToggle.getToggleStateValue().referTo (model.tooltipWindow.getPropertyAsValue());

@@ -3,7 +3,9 @@
 #include "GuiTestEnvironment.h"
 #include "MessageLoop.h"
 #include "PixelProbe.h"
+#include "PopupTestHost.h"
 #include "Processor.h"
+#include "UserInput.h"
 #include "editor/Editor.h"
 #include "editor/EditorContent.h"
 
@@ -74,4 +76,31 @@ inline bool waitUntilSpectraShow (Editor& editor)
     const auto plotArea = editor.getContent().getSpectralView().getScreenBounds().withTrimmedBottom (22);
     return runMessageLoopUntil ([plotArea] { return countPixelsNear (captureScreen (plotArea), plotArea.withZeroOrigin(), Palette::envelopeInputColour, 12) > 50; },
                                 std::chrono::seconds (10));
+}
+
+/// Opens the selector's menu with a click and clicks the entry that reads `name`.
+inline ::testing::AssertionResult pickPreset (Editor& editor, const juce::String& name)
+{
+    auto& content = editor.getContent();
+    auto& selector = content.getPresetSelector();
+    click (selector, selector.getLocalBounds().getCentre().toFloat());
+
+    auto* menu = findOpenMenu (content);
+
+    if (menu == nullptr)
+        return ::testing::AssertionFailure() << "no menu opened over the content";
+
+    for (auto* entry : entriesOf (*menu))
+        if (auto* button = dynamic_cast<juce::Button*> (entry); button != nullptr && button->getButtonText() == name)
+        {
+            click (*button, button->getLocalBounds().getCentre().toFloat());
+            dispatchPendingMessages();
+
+            if (findOpenMenu (content) != nullptr)
+                return ::testing::AssertionFailure() << "the menu stayed open";
+
+            return ::testing::AssertionSuccess();
+        }
+
+    return ::testing::AssertionFailure() << "no entry reads " << name;
 }

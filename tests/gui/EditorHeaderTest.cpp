@@ -71,33 +71,6 @@ juce::Colour selectorTextInk (Voxim::ComboBox& selector)
     return ink;
 }
 
-/// Opens the selector's menu with a click and clicks the entry that reads `name`.
-::testing::AssertionResult pickPreset (Editor& editor, const juce::String& name)
-{
-    auto& content = editor.getContent();
-    auto& selector = content.getPresetSelector();
-    click (selector, selector.getLocalBounds().getCentre().toFloat());
-
-    auto* menu = findOpenMenu (content);
-
-    if (menu == nullptr)
-        return ::testing::AssertionFailure() << "no menu opened over the content";
-
-    for (auto* entry : entriesOf (*menu))
-        if (auto* button = dynamic_cast<juce::Button*> (entry); button != nullptr && button->getButtonText() == name)
-        {
-            click (*button, button->getLocalBounds().getCentre().toFloat());
-            dispatchPendingMessages();
-
-            if (findOpenMenu (content) != nullptr)
-                return ::testing::AssertionFailure() << "the menu stayed open";
-
-            return ::testing::AssertionSuccess();
-        }
-
-    return ::testing::AssertionFailure() << "no entry reads " << name;
-}
-
 /// Every parameter of `processor` as `reference` has it.
 ::testing::AssertionResult sameParameters (const Processor& processor, const Processor& reference)
 {

@@ -1,0 +1,125 @@
+// What a host hears of the user's edits in a real window: each edit, however long its drag, is one
+// notice that the state changed (so that the host saves the project before it quits), and looking
+// around, host automation and a state the host restores are none.
+
+#include "EditorFixture.h"
+#include "MessageLoop.h"
+#include "PanelTestSupport.h"
+#include "StateChangeCounter.h"
+#include "TestWindow.h"
+#include "UserInput.h"
+
+#include <editor/BandsControlTile.h>
+#include <editor/MixControlTile.h>
+#include <editor/PreferencePanel.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace
+{
+
+using UserEditsInWindow = EditorFixture;
+
+struct WindowStep
+{
+    const char* name;
+    std::function<void (Editor&)> act;
+    int notices;
+};
+
+juce::Point<float> centreOf (const juce::Component& component)
+{
+    return component.getLocalBounds().getCentre().toFloat();
+}
+
+void clickCentre (juce::Component& component)
+{
+    click (component, centreOf (component));
+}
+
+/// The saved state of another instance: other values, another window height, the link off.
+juce::MemoryBlock otherProjectState()
+{
+    Processor other;
+    other.dryWet->setValueNotifyingHost (0.25f);
+    other.isBandLinkEnabled.set (false);
+    other.parameters.state.getOrCreateChildWithName (StateIds::editor, nullptr).setProperty (StateIds::lastHeight, 660, nullptr);
+    juce::MemoryBlock saved;
+    other.getStateInformation (saved);
+    return saved;
+}
+
+} // namespace
+
+TEST_F (UserEditsInWindow, EachEditIsOneNoticeAndNothingElseIsOne)
+{
+    auto editor = createEditor();
+    const TestWindow window (*editor);
+    auto& content = editor->getContent();
+    auto& bands = content.getBandsTile();
+    runMessageLoopFor (std::chrono::milliseconds (100));
+    const StateChangeCounter counter (*processor);
+    const auto savedState = otherProjectState();
+
+    const WindowStep steps[] = {
+        { "the pointer over the controls, the About panel opened and closed",
+          [&] (Editor& e)
+          {
+              for (auto* control : { static_cast<juce::Component*> (&bands.getLowShiftSlider()), static_cast<juce::Component*> (&content.getSpectralView()),
+                                     static_cast<juce::Component*> (&bands.getLinkButton()) })
+                  moveMouse (*control, centreOf (*control));
+
+              clickCentre (content.getAboutButton());
+              if (auto* panel = e.getCurrentOverlay())
+                  panel->exit (true);
+          },
+          0 },
+        { "a click on the bypass button", [&] (Editor&) { clickCentre (content.getMixTile().getBypassButton()); }, 1 },
+        { "a click on the low band's power button", [&] (Editor&) { clickCentre (bands.getLowPowerButton()); }, 1 },
+        { "a drag on the low band's shift knob, its linked follower moving along",
+          [&] (Editor&)
+          {
+              auto& knob = bands.getLowShiftSlider();
+              drag (knob, centreOf (knob), centreOf (knob) - juce::Point<float> (0.0f, 60.0f), 12);
+          },
+          1 },
+        { "a click on the link button", [&] (Editor&) { clickCentre (bands.getLinkButton()); }, 1 },
+        { "a preset picked", [&] (Editor& e) { ASSERT_TRUE (pickPreset (e, "Voice Darth")); }, 1 },
+        { "the Preferences opened, the gate switched, the Preferences closed",
+          [&] (Editor& e)
+          {
+              clickCentre (content.getPreferencesButton());
+              auto* preferences = shownPanelOfType<PreferencePanel> (e);
+              ASSERT_NE (preferences, nullptr);
+              clickCentre (preferences->getGateToggle());
+              e.getCurrentOverlay()->exit (true);
+          },
+          1 },
+        { "the corner grip dragged",
+          [&] (Editor& e)
+          {
+              auto& grip = e.getResizer();
+              drag (grip, centreOf (grip), centreOf (grip) + juce::Point<float> (76.0f, 50.0f));
+          },
+          1 },
+        { "a double click on the word mark", [&] (Editor&) { doubleClick (content.getLogo(), centreOf (content.getLogo())); }, 1 },
+        { "host automation", [&] (Editor&) { processor->splitFreq->setValueNotifyingHost (0.6f); }, 0 },
+        { "the host restoring a project with another height",
+          [&] (Editor&) { processor->setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize())); },
+          0 },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        const auto before = counter.count();
+        step.act (*editor);
+        runMessageLoopFor (std::chrono::milliseconds (100));
+        EXPECT_EQ (counter.count() - before, step.notices);
+    }
+
+    EXPECT_EQ (editor->getHeight(), 660) << "the restored height did not reach the window";
+}
