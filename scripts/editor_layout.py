@@ -36,3 +36,8 @@ def preset_list_item(name: str) -> tuple[int, int] | None:
         return None
     x, y = PRESET_SELECTOR
     return x, y + PRESET_LIST_FIRST_ROW_OFFSET + names.index(name) * PRESET_LIST_ROW_HEIGHT
+
+
+def factory_preset_document(name: str) -> Path:
+    """The document that the factory preset `name` is built from."""
+    return REPOSITORY / "resources" / "presets" / f"{name}.xml"
