@@ -86,16 +86,18 @@ def start_x_server(processes: ProcessGroup, env: dict[str, str]):
     env["DISPLAY"] = f":{number.decode().strip()}"
 
 
-def start_jack_server(processes: ProcessGroup, env: dict[str, str], name: str, log: Path):
+def start_jack_server(processes: ProcessGroup, env: dict[str, str], name: str, log: Path, verbose: bool = False):
     """Starts a JACK server on the dummy driver (48 kHz, 512 frames) under `name`, sets `env` so
-    that JACK clients started with it reach that server alone, and returns once it answers."""
+    that JACK clients started with it reach that server alone, and returns once it answers.
+    `verbose` has the server log each client's requests (and how each client went) to `log`;
+    its clients then print their own verbose messages too."""
     env.update({
         "JACK_DEFAULT_SERVER": name,
         "JACK_NO_AUDIO_RESERVATION": "1",
         # No client may start a server of its own (the default one, say) when ours is gone.
         "JACK_NO_START_SERVER": "1",
     })
-    processes.start(["jackd", "-n", name, "-d", "dummy", "-r", "48000", "-p", "512"],
+    processes.start(["jackd", *(["-v"] if verbose else []), "-n", name, "-d", "dummy", "-r", "48000", "-p", "512"],
                     env=env, stdout=open(log, "w"), stderr=subprocess.STDOUT)
     deadline = time.monotonic() + 15
     while time.monotonic() < deadline:

@@ -51,6 +51,7 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
+from editor_layout import BYPASS_BUTTON, EDITOR_SIZE, PRESET_SELECTOR, preset_list_item
 from private_servers import ProcessGroup, start_jack_server, start_x_server, stop_process
 from scripted_checks import Check, CheckResult, run_checks
 
@@ -63,20 +64,15 @@ DEFAULT_BUNDLES = [
 ]
 
 # Places in the editor at its design size (912 x 600), in window pixels from its top-left
-# corner: the centres of the controls, measured on the window as jalv shows it.
-EDITOR_SIZE = (912, 600)
+# corner: the centres of the controls, measured on the window as jalv shows it (the ones the
+# Standalone test uses too are in editor_layout.py).
 LOW_POWER = (274, 422)
 LOW_SOLO = (302, 422)
 HIGH_POWER = (633, 422)
 HIGH_SOLO = (606, 422)
 LOW_SHIFT_KNOB = (360, 490)
-BYPASS_BUTTON = (865, 422)
-PRESET_SELECTOR = (698, 35)
 PRESET_SELECTOR_TEXT_AREA = (590, 24, 200, 24)  # x, y, width, height
 PICKED_PRESET_NAME = "Voice Darth"
-# Where the preset list's rows are, below the selector (measured on the open list).
-PRESET_LIST_FIRST_ROW_OFFSET = 25
-PRESET_LIST_ROW_HEIGHT = 25
 # The split marker's handle (and its label, level with it) near the display's bottom, the label's
 # centre this far beside the marker, and a row where nothing but the marker is drawn.
 SPLIT_HANDLE_Y = 366
@@ -441,14 +437,9 @@ class RealHostSession:
                            f"marker \"*\" after it was picked ({applied_text}; preset-selector.png)")
 
     def find_preset_item(self, name: str) -> tuple[int, int] | None:
-        """The screen position of `name` in the open preset list. The list's items are in the
-        order of the factory presets, one row each, below the selector."""
-        names = factory_preset_names()
-        if name not in names:
-            return None
-        row = names.index(name)
-        x, y = self.screen_position(PRESET_SELECTOR)
-        return x, y + PRESET_LIST_FIRST_ROW_OFFSET + row * PRESET_LIST_ROW_HEIGHT
+        """The screen position of `name` in the open preset list."""
+        item = preset_list_item(name)
+        return self.screen_position(item) if item is not None else None
 
     def find_split_marker_x(self) -> int | None:
         """The split marker's x in the editor: the one bright vertical line across the empty
@@ -500,13 +491,6 @@ def is_true(value: str | None) -> bool:
         return value is not None and float(value) >= 0.5
     except ValueError:
         return value.lower() == "true"
-
-
-def factory_preset_names() -> list[str]:
-    """The preset list's entries in order, as the plug-in lists them: "Default", then the
-    factory presets in the order that the resources' build file embeds them."""
-    source = (REPOSITORY / "resources/CMakeLists.txt").read_text(encoding="utf-8")
-    return ["Default"] + re.findall(r'"([^"/]+)\.xml"', source)
 
 
 def grey_pixels(screenshot: Path, area: tuple[int, int, int, int]) -> list[list[int]]:

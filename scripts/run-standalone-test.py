@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""QUORAL's Standalone application as a user runs it: the files it keeps, and JACK.
+"""QUORAL's Standalone application as a user runs it: the files it keeps, JACK, and how signals end it.
 
 Starts a private X server (Xvfb) and a private JACK server on the dummy driver, and runs the built
-Standalone application twice in them, with a home folder of its own in which
-XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME point at folders of their own. Each run ends
-with a click on the window's close button, as a user ends it. Every check is reported on its own
+Standalone application five times in them, with a home folder of its own in which
+XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME point at folders of their own. The first two runs
+end with a click on the window's close button, as a user ends it; the last three with a signal, as
+logout, shutdown, `kill`, a closed terminal or Ctrl+C end it. Every check is reported on its own
 line, so one fault does not hide another:
 
   no-libjack  neither the Standalone nor the VST3 and LV2 plug-ins' shared libraries list libjack
@@ -20,6 +21,16 @@ line, so one fault does not hide another:
               server (it plays through it), and the settings saved when it closes still name
               JACK. Were JACK not among the Standalone's device types, JUCE would fall back to
               another one and no port would appear.
+  sigterm     a run started with JACK, in which "Voice Darth" is picked in the window's preset
+  sighup      selector (sigterm), the bypass button is clicked (sighup) or "Voice Smurfs" is picked
+  sigint      (sigint), then ended by that signal (sigint: twice, the second while it quits, as an
+              impatient Ctrl+C does) must quit as its close button quits: exit status 0; its JACK
+              client closes itself, so its ports are gone while the process still runs (the JACK
+              server, verbose, logs whether a client closed itself or was removed after its
+              process had died); and the settings file then holds the run's change in the
+              plug-in's state (its preset index and the preset document's parameter values, and
+              the bypass). The sighup run changes only the bypass: the preset its saved state
+              names is the one the sigterm run saved, which it started with.
 
 The settings file of each run and screenshots of the window go to --out.
 
@@ -35,12 +46,17 @@ import argparse
 import os
 import re
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import time
 import xml.etree.ElementTree as ElementTree
+from dataclasses import dataclass
 from pathlib import Path
 
+from editor_layout import BYPASS_BUTTON, EDITOR_SIZE, PRESET_SELECTOR, factory_preset_document, \
+    factory_preset_names, preset_list_item
 from private_servers import ProcessGroup, start_jack_server, start_x_server, stop_process
 from scripted_checks import Check, CheckResult, run_checks
 
@@ -50,6 +66,31 @@ PRODUCT = "QUORAL"
 # The close button sits at the right end of the window's title bar; this far from the window's
 # top-right corner, it is hit whatever the look-and-feel's exact button size.
 CLOSE_BUTTON_FROM_TOP_RIGHT = (12, 12)
+# The time between the two signals of a run that gets two: the second arrives while it quits.
+SECOND_SIGNAL_DELAY = 0.05
+
+
+@dataclass
+class SignalRun:
+    """A run that a user changes through the window and a signal then ends, and what the settings
+    file must hold after it."""
+    name: str
+    signals: list[signal.Signals]
+    picked_preset: str | None
+    clicks_bypass: bool
+    saved_preset: str
+    saved_bypass: bool
+
+
+SIGNAL_RUNS = [
+    # Logout, shutdown and `kill`: the preset picked must be saved.
+    SignalRun("sigterm", [signal.SIGTERM], "Voice Darth", False, "Voice Darth", False),
+    # A closed terminal: the run starts with the preset the run before saved, and its bypass click
+    # must be saved with it.
+    SignalRun("sighup", [signal.SIGHUP], None, True, "Voice Darth", True),
+    # Ctrl+C pressed twice.
+    SignalRun("sigint", [signal.SIGINT, signal.SIGINT], "Voice Smurfs", False, "Voice Smurfs", False),
+]
 
 
 class StandaloneSession:
@@ -81,9 +122,14 @@ class StandaloneSession:
     def settings_file(self) -> Path:
         return self.home / ".config" / f"{PRODUCT}.settings"
 
-    def run_standalone(self, name: str, while_open=None) -> subprocess.Popen:
-        """Starts the Standalone, waits for its window, runs `while_open`, then closes the window
-        with its close button and waits for the application to end."""
+    @property
+    def jack_log(self) -> Path:
+        return self.work / "jackd.log"
+
+    def run_standalone(self, name: str, while_open=None, end=None) -> subprocess.Popen:
+        """Starts the Standalone, waits for its window, runs `while_open` with the window's
+        geometry, then ends the application with `end` (given the process; by default a click on
+        the window's close button) and waits for it to end."""
         log = open(self.out / f"{name}.log", "w")
         process = self.processes.start([self.args.standalone], env=self.env, stdout=log, stderr=subprocess.STDOUT,
                                        cwd=self.work)
@@ -92,15 +138,19 @@ class StandaloneSession:
             time.sleep(1.0)
             self.screenshot(f"{name}.png")
             if while_open is not None:
-                while_open()
-            x, y, width, _ = geometry
-            self.xdotool("mousemove", str(x + width - CLOSE_BUTTON_FROM_TOP_RIGHT[0]), str(y + CLOSE_BUTTON_FROM_TOP_RIGHT[1]))
-            time.sleep(0.3)
-            self.xdotool("click", "1")
+                while_open(geometry)
+            if end is not None:
+                end(process)
+            else:
+                x, y, width, _ = geometry
+                self.xdotool("mousemove", str(x + width - CLOSE_BUTTON_FROM_TOP_RIGHT[0]),
+                             str(y + CLOSE_BUTTON_FROM_TOP_RIGHT[1]))
+                time.sleep(0.3)
+                self.xdotool("click", "1")
             process.wait(timeout=15)
         except subprocess.TimeoutExpired:
             stop_process(process, grace_seconds=3.0)
-            raise RuntimeError(f"{name}: the Standalone did not end after its close button was clicked")
+            raise RuntimeError(f"{name}: the Standalone did not end when asked to")
         finally:
             if process.poll() is None:
                 stop_process(process, grace_seconds=3.0)
@@ -134,6 +184,28 @@ class StandaloneSession:
 
     def xdotool(self, *args: str):
         subprocess.run(["xdotool", *args], env=self.env, check=True, stdout=subprocess.DEVNULL)
+
+    def click(self, geometry: tuple[int, int, int, int], editor_position: tuple[int, int], settle: float = 0.3):
+        """A click at `editor_position` in the plug-in's window, which the Standalone shows at its
+        design size along the bottom of its own window (under the title bar and the notice that
+        the input is muted)."""
+        x, y, _, height = geometry
+        self.xdotool("mousemove", str(x + editor_position[0]), str(y + height - EDITOR_SIZE[1] + editor_position[1]))
+        time.sleep(settle)
+        self.xdotool("click", "1")
+
+    def jack_ports(self) -> list[str]:
+        listing = subprocess.run(["jack_lsp"], env=self.env, capture_output=True, text=True).stdout
+        return [p for p in listing.split("\n") if p.startswith(f"{PRODUCT}:")]
+
+    def wait_for_jack_ports(self, timeout: float = 20.0) -> list[str]:
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            ports = self.jack_ports()
+            if ports:
+                return ports
+            time.sleep(0.25)
+        return []
 
     def screenshot(self, name: str):
         subprocess.run(["import", "-window", "root", str(self.out / name)], env=self.env,
@@ -182,12 +254,8 @@ class StandaloneSession:
         choose_jack(self.settings_file)
         ports: list[str] = []
 
-        def wait_for_ports():
-            deadline = time.monotonic() + 20
-            while time.monotonic() < deadline and not ports:
-                listing = subprocess.run(["jack_lsp"], env=self.env, capture_output=True, text=True).stdout
-                ports.extend(p for p in listing.split("\n") if p.startswith(f"{PRODUCT}:"))
-                time.sleep(0.25)
+        def wait_for_ports(_geometry):
+            ports.extend(self.wait_for_jack_ports())
             self.screenshot("jack-run.png")
 
         self.run_standalone("jack-run", while_open=wait_for_ports)
@@ -198,6 +266,182 @@ class StandaloneSession:
         if saved_type != "JACK":
             return CheckResult("jack", False, f"ports {', '.join(ports)}, but the saved setup names {saved_type!r}")
         return CheckResult("jack", True, f"ports {', '.join(ports)} on the JACK server; the saved setup names JACK")
+
+    def check_signal_run(self, run: SignalRun) -> CheckResult:
+        ports: list[str] = []
+        signal_names = " and ".join(s.name for s in run.signals)
+
+        def change_through_the_window(geometry):
+            ports.extend(self.wait_for_jack_ports())
+            if run.picked_preset is not None:
+                self.click(geometry, PRESET_SELECTOR)
+                time.sleep(0.5)
+                self.click(geometry, preset_list_item(run.picked_preset))
+            if run.clicks_bypass:
+                self.click(geometry, BYPASS_BUTTON)
+            time.sleep(0.5)
+            self.screenshot(f"{run.name}-changed.png")
+
+        def send_signals(process: subprocess.Popen):
+            # The process is not waited for until it has ended, so its id cannot go to another.
+            for index, signum in enumerate(run.signals):
+                if index > 0:
+                    time.sleep(SECOND_SIGNAL_DELAY)
+                os.kill(process.pid, signum)
+
+        log_start = self.jack_log.stat().st_size
+        process = self.run_standalone(run.name, while_open=change_through_the_window, end=send_signals)
+        if not ports:
+            return CheckResult(run.name, False, f"no {PRODUCT} ports appeared on the JACK server before {signal_names}")
+
+        faults = []
+        if process.returncode != 0:
+            ended_by = f" (ended by {signal.Signals(-process.returncode).name})" if process.returncode < 0 else ""
+            faults.append(f"exit status {process.returncode}{ended_by}")
+        ending = self.wait_for_jack_client_ending(log_start)
+        if ending != "closed":
+            faults.append({"killed": "the JACK server removed its ports after its process had died",
+                           None: "its JACK client's end is not in the JACK server's log"}[ending])
+        saved_faults, saved = saved_state_faults(self.settings_file, run)
+        faults += saved_faults
+        if faults:
+            return CheckResult(run.name, False, f"after {signal_names}: {'; '.join(faults)}")
+        return CheckResult(run.name, True, f"after {signal_names}: exit status 0; its JACK client closed itself, "
+                                           f"ports gone before the process ended; saved: {saved}")
+
+    def wait_for_jack_client_ending(self, log_start: int, timeout: float = 3.0) -> str | None:
+        """How the Standalone's JACK client last ended, read from the JACK server's log from
+        `log_start` on (see `jack_client_ending`); waits for the server to log it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            with open(self.jack_log, "rb") as log:
+                log.seek(log_start)
+                ending = jack_client_ending(log.read().decode(errors="replace"), PRODUCT)
+            if ending is not None or time.monotonic() >= deadline:
+                return ending
+            time.sleep(0.1)
+
+
+def jack_client_ending(log: str, client: str) -> str | None:
+    """How the JACK client `client` that was last activated in a verbose JACK server's `log`
+    ended: "closed" when it closed itself (the server removed its ports at its request, which the
+    client waits for, so before its process ended), "killed" when the server removed it after
+    finding its process gone, None when it has not ended. Clients' reference numbers are reused,
+    so only the lines after its activation count."""
+    reference = None
+    ending = None
+    for line in log.splitlines():
+        activated = re.search(r"JackEngine::ClientActivate ref = (\d+) name = (\S+)", line)
+        if activated is not None and activated.group(2) == client:
+            reference, ending = activated.group(1), None
+        elif reference is not None and re.search(rf"JackEngine::ClientKill ref = {reference}$", line):
+            reference, ending = None, "killed"
+        elif reference is not None and re.search(rf"JackEngine::ClientExternalClose ref = {reference}$", line):
+            reference, ending = None, "closed"
+    return ending
+
+
+def saved_state_faults(path: Path, run: SignalRun) -> tuple[list[str], str]:
+    """What in the plug-in's state saved in the Standalone's settings file differs from what `run`
+    leaves (its preset index, the preset document's parameter values, the bypass), and a summary
+    of what it holds."""
+    stored = read_settings(path).get("filterState")
+    if stored is None:
+        return ["the settings file holds no plug-in state"], ""
+    state = read_value_tree(decode_juce_base64(stored.get("val", "")))
+    names = factory_preset_names()
+    index = state.properties.get("presetIndexProperty")
+    saved_preset = names[index] if isinstance(index, int) and 0 <= index < len(names) else index
+    # A parameter's value is a number, or the text it was loaded as from a preset document.
+    saved_values = {child.properties.get("id"): as_number(child.properties.get("value")) for child in state.children
+                    if child.type == "PARAM"}
+    faults = []
+    if saved_preset != run.saved_preset:
+        faults.append(f"the saved state names preset {saved_preset!r}, not {run.saved_preset!r}")
+    document = ElementTree.parse(factory_preset_document(run.saved_preset)).getroot()
+    expected = {p.get("id"): float(p.get("value")) for p in document.iter("PARAM")}
+    expected["bypass"] = 1.0 if run.saved_bypass else 0.0
+    differing = [f"{name} = {saved_values.get(name)} (expected {value:g})" for name, value in expected.items()
+                 if saved_values.get(name) is None or abs(saved_values[name] - value) > 1e-4]
+    if differing:
+        faults.append(f"saved parameters differ: {', '.join(differing)}")
+    summary = (f"preset {saved_preset!r} (index {index}) with the {len(expected)} values of its document, "
+               f"bypass {'on' if run.saved_bypass else 'off'}")
+    return faults, summary
+
+
+def as_number(value: object) -> float | None:
+    try:
+        return float(value)
+    except (TypeError, ValueError):
+        return None
+
+
+@dataclass
+class StoredTree:
+    type: str
+    properties: dict[str, object]
+    children: list[StoredTree]
+
+
+def read_value_tree(data: bytes) -> StoredTree:
+    """A tree in JUCE's binary ValueTree form: the type's name, the number of properties, each as
+    its name and a value, the number of children, each a tree again. Names are zero-terminated
+    UTF-8, numbers JUCE's compressed integers, and a value is its byte count (a compressed
+    integer), a type marker and the payload (little-endian)."""
+    position = 0
+
+    def take(count: int) -> bytes:
+        nonlocal position
+        if position + count > len(data):
+            raise ValueError("the state ends early")
+        chunk = data[position:position + count]
+        position += count
+        return chunk
+
+    def name() -> str:
+        nonlocal position
+        end = data.index(b"\0", position)
+        text = data[position:end].decode()
+        position = end + 1
+        return text
+
+    def compressed_int() -> int:
+        head = take(1)[0]
+        number = int.from_bytes(take(head & 0x7F), "little")
+        return -number if head & 0x80 else number
+
+    def value() -> object:
+        size = compressed_int()
+        if size == 0:
+            return None
+        body = take(size)
+        marker, payload = body[0], body[1:]
+        return {1: lambda: struct.unpack("<i", payload)[0], 2: lambda: True, 3: lambda: False,
+                4: lambda: struct.unpack("<d", payload)[0], 5: lambda: payload.rstrip(b"\0").decode(),
+                6: lambda: struct.unpack("<q", payload)[0]}.get(marker, lambda: payload)()
+
+    def tree() -> StoredTree:
+        type_name = name()
+        properties = {}
+        for _ in range(compressed_int()):
+            key = name()
+            properties[key] = value()
+        return StoredTree(type_name, properties, [tree() for _ in range(compressed_int())])
+
+    return tree()
+
+
+def decode_juce_base64(text: str) -> bytes:
+    """The bytes of JUCE's MemoryBlock::toBase64Encoding: the byte count, ".", then six bits per
+    character from the alphabet below, least significant bits first."""
+    alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+    count, _, digits = text.partition(".")
+    bits = 0
+    for place, character in enumerate(digits):
+        bits |= alphabet.index(character) << (6 * place)
+    size = int(count)
+    return (bits & ((1 << (8 * size)) - 1)).to_bytes(size, "little")
 
 
 def read_settings(path: Path) -> dict[str, ElementTree.Element]:
@@ -246,9 +490,12 @@ def main() -> int:
     def start(processes: ProcessGroup, work: Path) -> list[Check]:
         session = StandaloneSession(args, work, processes)
         start_x_server(processes, session.env)
-        start_jack_server(processes, session.env, f"quoral-standalone-{os.getpid()}", work / "jackd.log")
-        # The jack check needs the settings file of the files check.
-        return [("no-libjack", session.check_no_libjack), ("files", session.check_files), ("jack", session.check_jack)]
+        # Verbose: its log tells a JACK client that closed itself from one whose process died.
+        start_jack_server(processes, session.env, f"quoral-standalone-{os.getpid()}", session.jack_log, verbose=True)
+        # Each check needs the settings file of the one before: the jack check that of the files
+        # check, the signal runs JACK chosen, the sighup run the preset that the sigterm run saved.
+        return [("no-libjack", session.check_no_libjack), ("files", session.check_files), ("jack", session.check_jack)] \
+            + [(run.name, lambda run=run: session.check_signal_run(run)) for run in SIGNAL_RUNS]
 
     return run_checks("Standalone test", "quoral-standalone-", start)
 
