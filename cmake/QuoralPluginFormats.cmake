@@ -1,5 +1,6 @@
 # What the plug-in formats need beyond JUCE's own build steps: a complete LV2 description, the
-# user manual inside the bundles, and install rules for the LV2 and VST3 bundles.
+# user manual inside the bundles, a mended VST3 wrapper, and install rules for the LV2 and VST3
+# bundles.
 #
 # `cmake --install <build folder>` puts the bundles under the install prefix, in the folders that
 # Linux hosts search (lib/lv2 and lib/vst3); the two cache paths below move them, for example to
@@ -13,6 +14,8 @@ set(QUORAL_VST3_INSTALL_DIR "lib/vst3" CACHE PATH
 # In the cache, so that every directory (the tests too) sees it.
 set(QUORAL_MARK_LV2_SIDECHAIN_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/MarkLv2SideChain.cmake" CACHE INTERNAL
     "The script that completes the LV2 description")
+set(QUORAL_VST3_WRAPPER_PATCH "${CMAKE_CURRENT_LIST_DIR}/JuceVst3WrapperSharedRunLoop.patch" CACHE INTERNAL
+    "The mend of JUCE's VST3 wrapper")
 
 # Adds the format steps to the wrappers that juce_add_plugin made for `shared_code_target`.
 function(quoral_add_plugin_format_steps shared_code_target)
@@ -50,6 +53,8 @@ function(quoral_add_plugin_format_steps shared_code_target)
     endif()
 
     if(TARGET ${vst3_target})
+        quoral_mend_vst3_wrapper(${vst3_target})
+
         get_target_property(vst3_bundle ${vst3_target} JUCE_PLUGIN_ARTEFACT_FILE)
 
         install(DIRECTORY "${vst3_bundle}"
@@ -100,4 +105,92 @@ function(quoral_add_manual_to_bundles shared_code_target)
             VERBATIM)
         add_dependencies(${shared_code_target}_ManualInBundles QuoralManual)
     endif()
+endfunction()
+
+# Compiles the VST3 wrapper of `vst3_target` from a copy of JUCE's wrapper with
+# JuceVst3WrapperSharedRunLoop.patch applied (the patch says what it mends). JUCE's files stay as
+# installed: the copy sits in the build folder, in a folder layout like the module's, and replaces
+# JUCE's wrapper source in the sources that JUCE's wrapper library hands to the plug-in's VST3
+# target. The copy gets every property that the original has in the target's folder (the
+# sanitizer choice for JUCE's sources, for one), so call this after they are set; it gets one
+# include folder more, JUCE's own VST3 folder, where the wrapper's relative includes
+# ("../utility/...") find the module's other files. A configuration against a JUCE whose wrapper
+# does not take the patch stops with an error.
+function(quoral_mend_vst3_wrapper vst3_target)
+    set(wrapper_library juce_audio_plugin_client_VST3)
+    set(patch_file "${QUORAL_VST3_WRAPPER_PATCH}")
+
+    get_target_property(wrapper_sources ${wrapper_library} INTERFACE_SOURCES)
+    set(original_source "${wrapper_sources}")
+    list(FILTER original_source INCLUDE REGEX "/juce_audio_plugin_client/juce_audio_plugin_client_VST3\\.cpp$")
+    list(LENGTH original_source original_source_count)
+
+    if(NOT original_source_count EQUAL 1)
+        message(FATAL_ERROR "Cannot mend JUCE's VST3 wrapper: the sources of JUCE's target "
+            "${wrapper_library} (${wrapper_sources}) do not name juce_audio_plugin_client_VST3.cpp "
+            "once. This JUCE builds its VST3 wrapper differently from the JUCE that "
+            "${patch_file} was made for.")
+    endif()
+
+    get_filename_component(client_folder "${original_source}" DIRECTORY)
+    set(original_wrapper "${client_folder}/VST3/juce_VST3_Wrapper.cpp")
+    set(mended_client_folder "${CMAKE_CURRENT_BINARY_DIR}/mended-juce/juce_audio_plugin_client")
+    set(mended_source "${mended_client_folder}/juce_audio_plugin_client_VST3.cpp")
+    set(mended_wrapper "${mended_client_folder}/VST3/juce_VST3_Wrapper.cpp")
+    set(work_folder "${CMAKE_CURRENT_BINARY_DIR}/mended-juce/patching")
+
+    find_program(QUORAL_PATCH_PROGRAM patch)
+    if(NOT QUORAL_PATCH_PROGRAM)
+        message(FATAL_ERROR "Cannot mend JUCE's VST3 wrapper: the program 'patch' (Debian's "
+            "package patch) is not installed.")
+    endif()
+
+    # The installed file has CRLF line endings, which GNU patch will not match against a patch
+    # with LF endings; the copy is compiled with LF endings.
+    file(READ "${original_wrapper}" wrapper_text)
+    string(REPLACE "\r\n" "\n" wrapper_text "${wrapper_text}")
+    file(MAKE_DIRECTORY "${work_folder}" "${mended_client_folder}/VST3")
+    file(WRITE "${work_folder}/juce_VST3_Wrapper.cpp.orig" "${wrapper_text}")
+    file(REMOVE "${work_folder}/juce_VST3_Wrapper.cpp")
+
+    # No fuzz: a wrapper whose lines around the mend changed is a different wrapper, and the mend
+    # has to be looked at again rather than placed by a guess.
+    execute_process(
+        COMMAND "${QUORAL_PATCH_PROGRAM}" --batch --forward --fuzz=0 --reject-file=-
+            --output "${work_folder}/juce_VST3_Wrapper.cpp"
+            "${work_folder}/juce_VST3_Wrapper.cpp.orig" "${patch_file}"
+        RESULT_VARIABLE patch_result
+        OUTPUT_VARIABLE patch_output
+        ERROR_VARIABLE patch_output
+        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
+
+    if(NOT patch_result EQUAL 0)
+        message(FATAL_ERROR "Cannot mend JUCE's VST3 wrapper: ${patch_file} does not apply to the "
+            "installed JUCE's ${original_wrapper} (JUCE ${JUCE_VERSION}; the patch was made "
+            "for JUCE 7.0.5). GNU patch says:\n${patch_output}\n"
+            "Look at how this JUCE's wrapper lets go of a host run loop when one of several "
+            "open plug-in views is removed (EventHandler::unregisterHandlerForFrame). If it "
+            "still forgets the run loop for all views, make the patch again against this "
+            "wrapper; if it mends that itself, remove the patch and quoral_mend_vst3_wrapper.")
+    endif()
+
+    # Written only when changed, so that configuring again compiles nothing again.
+    file(COPY_FILE "${work_folder}/juce_VST3_Wrapper.cpp" "${mended_wrapper}" ONLY_IF_DIFFERENT)
+    configure_file("${original_source}" "${mended_source}" COPYONLY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original_wrapper}" "${patch_file}")
+
+    list(REMOVE_ITEM wrapper_sources "${original_source}")
+    list(APPEND wrapper_sources "${mended_source}")
+    set_property(TARGET ${wrapper_library} PROPERTY INTERFACE_SOURCES "${wrapper_sources}")
+
+    foreach(property COMPILE_DEFINITIONS COMPILE_FLAGS COMPILE_OPTIONS INCLUDE_DIRECTORIES
+                     SKIP_PRECOMPILE_HEADERS)
+        get_source_file_property(value "${original_source}" TARGET_DIRECTORY ${vst3_target} ${property})
+        if(NOT value STREQUAL "NOTFOUND")
+            set_source_files_properties("${mended_source}" TARGET_DIRECTORY ${vst3_target}
+                PROPERTIES ${property} "${value}")
+        endif()
+    endforeach()
+    set_property(SOURCE "${mended_source}" TARGET_DIRECTORY ${vst3_target}
+        APPEND PROPERTY INCLUDE_DIRECTORIES "${client_folder}/VST3")
 endfunction()

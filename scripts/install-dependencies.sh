@@ -7,6 +7,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
+  # Applies the build's patch to a copy of JUCE's VST3 wrapper (build-essential brings it too).
+  patch
   juce-modules-source juce-tools
   # JACK's headers for the Standalone's JACK audio; JUCE loads the library itself at run time.
   libjack-jackd2-dev

@@ -23,6 +23,17 @@ void removeProcessHome();
 /// plug-in's window embedded in it, OpenGL drawing included.
 [[nodiscard]] juce::Image captureScreen (juce::Rectangle<int> screenArea);
 
-/// The plug-in's window, created by `instance` and shown at the screen's top-left corner as a
-/// window of its own; the message loop has run 1.5 s for it to draw. Null when the plug-in has none.
-[[nodiscard]] std::unique_ptr<juce::AudioProcessorEditor> showEditorOnScreen (juce::AudioPluginInstance& instance);
+/// The plug-in's window, created by `instance` and shown with its top-left corner at `topLeft` on
+/// the screen as a window of its own; the message loop has run 1.5 s for it to draw. A window
+/// shown later lies above the earlier ones (the bare server stacks them in that order). Null
+/// when the plug-in has none.
+[[nodiscard]] std::unique_ptr<juce::AudioProcessorEditor> showEditorOnScreen (juce::AudioPluginInstance& instance,
+                                                                              juce::Point<int> topLeft = {});
+
+/// Where `designPoint`, a point of the plug-in's window in its design size of 912 x 600 pixels,
+/// is on the screen while `editor` shows that window, whatever its scale.
+[[nodiscard]] juce::Point<int> onEditor (const juce::AudioProcessorEditor& editor, juce::Point<int> designPoint);
+
+/// Moves the X server's pointer to `screenPoint` and clicks the left button there, as a mouse
+/// would: the click reaches whichever window is on top at that point.
+void clickOnScreen (juce::Point<int> screenPoint);

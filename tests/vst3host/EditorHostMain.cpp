@@ -9,6 +9,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,18 +46,41 @@ int countXErrors() noexcept
     return xErrors.load (std::memory_order_relaxed);
 }
 
-std::unique_ptr<juce::AudioProcessorEditor> showEditorOnScreen (juce::AudioPluginInstance& instance)
+std::unique_ptr<juce::AudioProcessorEditor> showEditorOnScreen (juce::AudioPluginInstance& instance, juce::Point<int> topLeft)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
 
     if (editor == nullptr)
         return nullptr;
 
-    editor->setTopLeftPosition (0, 0);
+    editor->setTopLeftPosition (topLeft);
     editor->addToDesktop (0);
     editor->setVisible (true);
     runMessageLoopFor (std::chrono::milliseconds (1500));
     return editor;
+}
+
+juce::Point<int> onEditor (const juce::AudioProcessorEditor& editor, juce::Point<int> designPoint)
+{
+    constexpr int designWidth = 912;
+    const auto bounds = editor.getScreenBounds();
+    const auto scale = static_cast<float> (bounds.getWidth()) / static_cast<float> (designWidth);
+    return bounds.getPosition() + (designPoint.toFloat() * scale).roundToInt();
+}
+
+void clickOnScreen (juce::Point<int> screenPoint)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        throw std::runtime_error ("cannot connect to the test's X server");
+
+    XTestFakeMotionEvent (display, -1, screenPoint.x, screenPoint.y, CurrentTime);
+    XFlush (display);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XFlush (display);
+    XCloseDisplay (display);
 }
 
 juce::Image captureScreen (juce::Rectangle<int> screenArea)

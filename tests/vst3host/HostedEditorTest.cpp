@@ -35,6 +35,23 @@ std::size_t countColours (const juce::Image& image)
     return colours.size();
 }
 
+bool haveSamePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+// The mix tile's bypass button, in the window's design size: its centre and its bounds.
+const juce::Point<int> bypassButtonInDesign { 865, 421 };
+const juce::Rectangle<int> bypassButtonBoundsInDesign { 850, 414, 30, 15 };
+
 } // namespace
 
 // Where a user meets a NaN from the host: the plug-in's window open in the host's, audio
@@ -79,4 +96,64 @@ TEST (HostedEditor, ClosesAtOnceAfterTheHostSetsNaNWhileAudioPlays)
 
     EXPECT_LT (closing, std::chrono::seconds (1));
     std::cout << "[ close ] the plug-in's window closed in " << closing.count() << " ms\n";
+}
+
+// Two instances of the plug-in with their windows open in one host, which serves both windows
+// from the one run loop it offers every plug-in view (as the framework's own VST3 hosting and
+// some Linux hosts do). After the second window closes, the first must still answer clicks: each
+// click on its bypass button reaches the host's "Bypass" parameter, and the button repaints.
+TEST (HostedEditor, AWindowAnswersClicksAfterAnotherInstancesWindowClosed)
+{
+    HangWatchdog watchdog (std::chrono::seconds (20), removeProcessHome);
+    HostedVst3Plugin first (HostedVst3Plugin::bundleUnderTest(), sampleRate, blockSize);
+    HostedVst3Plugin second (HostedVst3Plugin::bundleUnderTest(), sampleRate, blockSize);
+
+    watchdog.enterStage ("opening both windows");
+    auto firstEditor = showEditorOnScreen (first.instance());
+    // Below and right of the first window's bypass button, so that the clicks meet the first window.
+    auto secondEditor = showEditorOnScreen (second.instance(), { 368, 440 });
+    ASSERT_NE (firstEditor, nullptr);
+    ASSERT_NE (secondEditor, nullptr);
+
+    auto& bypass = first.parameter ("Bypass");
+    const auto buttonOnScreen = onEditor (*firstEditor, bypassButtonInDesign);
+    const juce::Rectangle<int> buttonArea (onEditor (*firstEditor, bypassButtonBoundsInDesign.getTopLeft()),
+                                           onEditor (*firstEditor, bypassButtonBoundsInDesign.getBottomRight()));
+
+    // One click on the first window's bypass button: whether the host saw "Bypass" change and the
+    // button look different within two seconds.
+    const auto clickReachesTheParameter = [&]
+    {
+        const bool bypassedBefore = bypass.getValue() >= 0.5f;
+        const auto buttonBefore = captureScreen (buttonArea);
+        const auto answered = [&]
+        {
+            return (bypass.getValue() >= 0.5f) != bypassedBefore && ! haveSamePixels (captureScreen (buttonArea), buttonBefore);
+        };
+
+        clickOnScreen (buttonOnScreen);
+        return runMessageLoopUntil (answered, std::chrono::seconds (2));
+    };
+
+    watchdog.enterStage ("clicking the first window while both are open");
+    ASSERT_TRUE (clickReachesTheParameter()) << "the click missed the bypass button, or the window never answered";
+
+    watchdog.enterStage ("closing the second window");
+    secondEditor.reset();
+    runMessageLoopFor (std::chrono::milliseconds (300));
+
+    watchdog.enterStage ("clicking the first window after the second one closed");
+    constexpr int clicks = 3;
+    int reached = 0;
+
+    for (int click = 0; click < clicks; ++click)
+        if (clickReachesTheParameter())
+            ++reached;
+
+    writePng (captureScreen (firstEditor->getScreenBounds()), "hosted-editor-after-second-closed");
+    EXPECT_EQ (reached, clicks) << "clicks in the first window that reached \"Bypass\" after the second window closed";
+    std::cout << "[ clicks ] " << reached << " of " << clicks << " reached the parameter after the other window closed\n";
+
+    watchdog.enterStage ("closing the first window");
+    firstEditor.reset();
 }

@@ -13,13 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 
 namespace
 {
@@ -28,34 +24,9 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
 // Where the window puts the About button and the panel its "Open User Guide" button, in the
-// window's design size of 912 x 600 pixels (the PNGs of the GUI tests show both).
-constexpr int designWidth = 912;
+// window's design size (the PNGs of the GUI tests show both).
 const juce::Point<int> aboutButtonInDesign { 851, 36 };
 const juce::Point<int> userGuideButtonInDesign { 456, 348 };
-
-/// Moves the X server's pointer to `screenPoint` and clicks there, as a mouse would.
-void clickOnScreen (juce::Point<int> screenPoint)
-{
-    auto* display = XOpenDisplay (nullptr);
-
-    if (display == nullptr)
-        throw std::runtime_error ("cannot connect to the test's X server");
-
-    XTestFakeMotionEvent (display, -1, screenPoint.x, screenPoint.y, CurrentTime);
-    XFlush (display);
-    XTestFakeButtonEvent (display, 1, True, CurrentTime);
-    XTestFakeButtonEvent (display, 1, False, CurrentTime);
-    XFlush (display);
-    XCloseDisplay (display);
-}
-
-/// A point of the design mapped onto the editor as it is shown, whatever its scale.
-juce::Point<int> onEditor (const juce::AudioProcessorEditor& editor, juce::Point<int> designPoint)
-{
-    const auto bounds = editor.getScreenBounds();
-    const auto scale = static_cast<float> (bounds.getWidth()) / static_cast<float> (designWidth);
-    return bounds.getPosition() + (designPoint.toFloat() * scale).roundToInt();
-}
 
 } // namespace
 
