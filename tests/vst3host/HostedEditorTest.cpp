@@ -4,6 +4,7 @@
 #include "HangWatchdog.h"
 #include "HostedVst3Plugin.h"
 #include "MessageLoop.h"
+#include "StateChangeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,8 @@ bool haveSamePixels (const juce::Image& a, const juce::Image& b)
 // The mix tile's bypass button, in the window's design size: its centre and its bounds.
 const juce::Point<int> bypassButtonInDesign { 865, 421 };
 const juce::Rectangle<int> bypassButtonBoundsInDesign { 850, 414, 30, 15 };
+// The bands tile's link button, between the two shift knobs.
+const juce::Point<int> linkButtonInDesign { 453, 493 };
 
 } // namespace
 
@@ -156,4 +159,32 @@ TEST (HostedEditor, AWindowAnswersClicksAfterAnotherInstancesWindowClosed)
 
     watchdog.enterStage ("closing the first window");
     firstEditor.reset();
+}
+
+// The band link is no parameter, so a host hears of a click on the link button only through the
+// plug-in's notice that its state changed, which marks the host's project dirty (the framework's
+// VST3 hosting passes it on as such a notice); the host's own automation marks nothing.
+TEST (HostedEditor, AClickOnTheLinkButtonMarksTheProjectDirty)
+{
+    HangWatchdog watchdog (std::chrono::seconds (20), removeProcessHome);
+    HostedVst3Plugin hosted (HostedVst3Plugin::bundleUnderTest(), sampleRate, blockSize);
+
+    watchdog.enterStage ("opening the plug-in's window");
+    auto editor = showEditorOnScreen (hosted.instance());
+    ASSERT_NE (editor, nullptr);
+    const StateChangeCounter dirtyMarks (hosted.instance());
+
+    watchdog.enterStage ("the host's automation");
+    hosted.parameter ("Dry/Wet").setValue (0.3f);
+    runMessageLoopFor (std::chrono::milliseconds (500));
+    EXPECT_EQ (dirtyMarks.count(), 0) << "automation is no edit of the user's";
+
+    watchdog.enterStage ("a click on the link button");
+    clickOnScreen (onEditor (*editor, linkButtonInDesign));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return dirtyMarks.count() > 0; }, std::chrono::seconds (2))) << "the project was not marked dirty";
+    runMessageLoopFor (std::chrono::milliseconds (300));
+    EXPECT_EQ (dirtyMarks.count(), 1);
+
+    watchdog.enterStage ("closing the plug-in's window");
+    editor.reset();
 }
