@@ -64,12 +64,12 @@ def stop_process(process: subprocess.Popen, grace_seconds: float, first_signal: 
     return None
 
 
-def start_x_server(processes: ProcessGroup, env: dict[str, str]):
-    """Starts Xvfb (1280 x 900, 24 bits) on a display number it picks itself and points
-    `env["DISPLAY"]` at it. The server runs in `env` too: its OpenGL keeps its cache in the
-    session's home folder."""
+def start_x_server(processes: ProcessGroup, env: dict[str, str], screen_size: tuple[int, int] = (1280, 900)):
+    """Starts Xvfb (one screen of `screen_size` pixels, 24 bits) on a display number it picks
+    itself and points `env["DISPLAY"]` at it. The server runs in `env` too: its OpenGL keeps its
+    cache in the session's home folder."""
     read_end, write_end = os.pipe()
-    processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24",
+    processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen_size[0]}x{screen_size[1]}x24",
                      "-nolisten", "tcp", "-noreset"],
                     pass_fds=(write_end,), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)

@@ -25,6 +25,12 @@ not hide another:
   nan-close     "nan" typed into the split-frequency label, then the host is told to quit
                 (SIGTERM, as a desktop session's logout would): the time it takes to exit, or
                 "hung" when it has not exited after --close-timeout seconds (it is then killed).
+  fits-screen   a second jalv on a screen of 1920 x 1080 with the preferences' default window
+                height at 1300, taller than the screen: the plug-in's window, which jalv shows
+                below its menu bar, is drawn whole on the screen (its width is 1.52 times the
+                height that shows, so its bottom edge and corner grip are on the screen). The
+                drawn size is read from a screenshot: jalv keeps its own window at the plug-in
+                window's first size and fills what the plug-in does not cover in black.
 
 Screenshots of the screen and jalv's complete dump are written to --out. Every process the
 script starts runs in a session of its own and is ended when the script ends, whatever happens
@@ -78,6 +84,11 @@ PICKED_PRESET_NAME = "Voice Darth"
 SPLIT_HANDLE_Y = 366
 SPLIT_LABEL_OFFSET = 40
 SPLIT_MARKER_SEARCH_Y = 120
+# The fits-screen check: a common screen, and a default window height that it cannot show.
+TALL_SCREEN = (1920, 1080)
+TALL_DEFAULT_HEIGHT = 1300
+EDITOR_RATIO = 1.52
+EDITOR_MINIMUM_WIDTH = 729
 
 
 @dataclass
@@ -168,10 +179,10 @@ class RealHostSession:
         self.dump: DumpReader | None = None
         self.origin = (0, 0)
 
-    def private_home_environment(self) -> dict[str, str]:
+    def private_home_environment(self, home: Path | None = None) -> dict[str, str]:
         """Every process of the session (the X server's OpenGL included) keeps its settings and
         caches in the session's own home folder, never in the user's."""
-        home = self.work / "home"
+        home = home or self.work / "home"
         (home / ".config").mkdir(parents=True, exist_ok=True)
         return {
             "HOME": str(home),
@@ -485,6 +496,76 @@ class RealHostSession:
         return CheckResult("nan-close", took < 5.0,
                            f"closed {took:.2f} s after SIGTERM, exit status {self.jalv.returncode} ({values})")
 
+    def check_fits_screen(self) -> CheckResult:
+        env = dict(self.env)
+        home = self.work / "tall-home"
+        env.update(self.private_home_environment(home))
+        write_default_height(home / ".config", TALL_DEFAULT_HEIGHT)
+        start_x_server(self.processes, env, TALL_SCREEN)
+        jalv = self.processes.start(["jalv.gtk3", "--jack-name", "quoral-tall", PLUGIN_URI], env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = wait_for_plugin_window(env, jalv)
+            if window is None:
+                return CheckResult("fits-screen", False, "the plug-in's window did not appear in the second jalv")
+            # Time for the window to notice where jalv placed it (it looks four times a second)
+            # and for jalv's answer to its new size.
+            time.sleep(2.0)
+            path = self.out / "fits-screen.png"
+            subprocess.run(["import", "-window", "root", str(path)], env=env, check=True)
+        finally:
+            stop_process(jalv, grace_seconds=self.args.close_timeout)
+        x, y, window_width, window_height = window
+        width, height = drawn_editor_size(path, (x, y), TALL_SCREEN)
+        whole = abs(width - height * EDITOR_RATIO) <= 2 and x + width <= TALL_SCREEN[0]
+        return CheckResult("fits-screen", whole,
+                           f"jalv holds the plug-in's window at ({x}, {y}), {window_width} x {window_height}; it draws "
+                           f"{width} x {height} there on the {TALL_SCREEN[0]} x {TALL_SCREEN[1]} screen (drawn whole, it "
+                           f"would be {height * EDITOR_RATIO:.0f} wide), its bottom edge at {y + height} "
+                           f"(fits-screen.png)")
+
+
+def write_default_height(config_home: Path, height: int):
+    """The plug-in's settings file with the preferences' default window height (JUCE reads its
+    settings files as XML too)."""
+    folder = config_home / "halvex/QUORAL"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "QUORAL.settings").write_text(
+        '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
+        '  <VALUE name="QUORAL-settings-version" val="1"/>\n'
+        f'  <VALUE name="defaultHeight" val="{height}"/>\n</PROPERTIES>\n', encoding="utf-8")
+
+
+def wait_for_plugin_window(env: dict[str, str], jalv: subprocess.Popen,
+                           timeout: float = 60.0) -> tuple[int, int, int, int] | None:
+    """The plug-in's own window in jalv (x, y, width, height on the screen) once it has stayed
+    the same for a second: the unnamed window at the top-left of the window jalv embeds it in,
+    at least as large as the plug-in's smallest window."""
+    pattern = re.compile(r"\(has no name\): \(\)\s+(\d+)x(\d+)\+0\+0\s+\+(-?\d+)\+(-?\d+)")
+    deadline = time.monotonic() + timeout
+    last, stable_since = None, time.monotonic()
+    while time.monotonic() < deadline and jalv.poll() is None:
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True).stdout
+        found = [(int(m.group(3)), int(m.group(4)), int(m.group(1)), int(m.group(2))) for m in pattern.finditer(tree)]
+        window = next((w for w in found if w[2] >= EDITOR_MINIMUM_WIDTH), None)
+        if window != last:
+            last, stable_since = window, time.monotonic()
+        elif window is not None and time.monotonic() - stable_since >= 1.0:
+            return window
+        time.sleep(0.25)
+    return None
+
+
+def drawn_editor_size(screenshot: Path, origin: tuple[int, int], screen: tuple[int, int]) -> tuple[int, int]:
+    """The size of the plug-in's window as the screen shows it: from its top-left corner to the
+    last pixel that is not black, along a row through the header and along a column through
+    the tiles (what lies beyond it is jalv's black filler or the screen's edge)."""
+    x, y = origin
+    row = grey_pixels(screenshot, (x, y + 100, screen[0] - x, 1))[0]
+    column = [line[0] for line in grey_pixels(screenshot, (x + 100, y, 1, screen[1] - y))]
+    return (max(i for i, value in enumerate(row) if value > 4) + 1,
+            max(i for i, value in enumerate(column) if value > 4) + 1)
+
 
 def is_true(value: str | None) -> bool:
     try:
@@ -562,7 +643,8 @@ def main() -> int:
                   ("knob-drag", session.check_knob_drag),
                   ("bypass-button", session.check_bypass_button),
                   ("preset-marker", session.check_preset_marker),
-                  ("nan-close", session.check_nan_close)]
+                  ("nan-close", session.check_nan_close),
+                  ("fits-screen", session.check_fits_screen)]
         wanted = {name for name in args.only.split(",") if name}
         return [(name, check) for name, check in checks if not wanted or name in wanted]
 

@@ -148,6 +148,20 @@ void Editor::resized()
     if (heightBeingApplied.has_value() && getHeight() < *heightBeingApplied)
         return;
 
+    // Nor is a size past the screen stored that the window was given around the size rules: a
+    // host that keeps its window at the window's first size gives it that size back after
+    // every smaller one. The window goes back within the screen instead, once: a host that
+    // insists at once, inside that request, keeps its size.
+    const auto largest = constrainer.largestSizeWhereItIs();
+
+    if (largest.has_value() && (getWidth() > largest->x || getHeight() > largest->y))
+    {
+        if (! heightBeingApplied.has_value())
+            updateSizeFromState();
+
+        return;
+    }
+
     // Notifies this editor too when the height changed; its request for the same size then
     // ends the exchange.
     state.setProperty (StateIds::lastHeight, getHeight(), nullptr);

@@ -7,6 +7,7 @@
 #include "QuoralLookAndFeel.h"
 #include "Resizer.h"
 #include "ViewController.h"
+#include "WindowPlacementWatcher.h"
 #include "WorkAreaConstrainer.h"
 #include "compat/QueuedXEventDispatcher.h"
 
@@ -32,7 +33,11 @@ class Processor;
 ///
 /// There is no other largest size than the screen's: the window never opens or grows past the
 /// work area of the screen it is on (its bottom-right corner stays within reach). A stored
-/// height larger than that stays stored for a larger screen; only the window is smaller.
+/// height larger than that stays stored for a larger screen; only the window is smaller. Hosts
+/// place the window only after it was made, so the stored size is applied again whenever the
+/// window is placed (`WindowPlacementWatcher`): when it gets into a window (shown, or moved
+/// into another) and when it has come to rest after a move (onto another display, say),
+/// limited from where it is then; where the stored size fits again, the window takes it again.
 ///
 /// Overlay panels (About, Preferences, the sample-rate warning) are shown one at a time over the
 /// content by `showPanel`, on the request of the editor's `ViewController`; the editor keeps a
@@ -118,6 +123,8 @@ private:
     std::optional<int> heightBeingApplied;
     /// The height when the user began to drag the corner grip.
     int heightWhenResizeBegan = 0;
+    // After everything `updateSizeFromState` uses, so that it goes first.
+    WindowPlacementWatcher placementWatcher { *this, [this] { updateSizeFromState(); } };
     // Before the context, which it is set on and which goes first.
     OpenGLRendererProbe openGLRendererProbe;
     juce::OpenGLContext openGLContext;

@@ -28,17 +28,24 @@ juce::Point<int> WorkAreaConstrainer::largestSizeWithin (juce::Rectangle<int> wo
     return { std::max (width, minimumSize.x), std::max (height, minimumSize.y) };
 }
 
+std::optional<juce::Point<int>> WorkAreaConstrainer::largestSizeWhereItIs() const
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (component.getScreenBounds());
+
+    if (display == nullptr)
+        return std::nullopt;
+
+    return largestSizeWithin (display->userArea, component.getScreenPosition(), getFixedAspectRatio(),
+                              { getMinimumWidth(), getMinimumHeight() });
+}
+
 void WorkAreaConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                                        const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                                        bool isStretchingBottom, bool isStretchingRight)
 {
     // Without a screen (no display at all) nothing but the component's own rules applies.
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (component.getScreenBounds()))
-    {
-        const auto largest = largestSizeWithin (display->userArea, component.getScreenPosition(), getFixedAspectRatio(),
-                                                { getMinimumWidth(), getMinimumHeight() });
-        setMaximumSize (largest.x, largest.y);
-    }
+    if (const auto largest = largestSizeWhereItIs())
+        setMaximumSize (largest->x, largest->y);
 
     juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft, isStretchingBottom,
                                                    isStretchingRight);

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 /// The size rules of a window that a user resizes by dragging its corner: those of
 /// `juce::ComponentBoundsConstrainer` (minimum size, fixed aspect ratio), and besides them the
 /// work area of the screen the window is on (the screen less its panels and docks) as the
@@ -20,6 +22,10 @@ public:
     /// corner when `topLeft` lies outside it; at least `minimumSize`.
     [[nodiscard]] static juce::Point<int> largestSizeWithin (juce::Rectangle<int> workArea, juce::Point<int> topLeft, double aspectRatio,
                                                              juce::Point<int> minimumSize) noexcept;
+
+    /// The largest size (at least the minimum size) that the work area of the screen under
+    /// the component allows from where the component is now; nothing without a screen.
+    [[nodiscard]] std::optional<juce::Point<int>> largestSizeWhereItIs() const;
 
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds, const juce::Rectangle<int>& limits,
                       bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight) override;

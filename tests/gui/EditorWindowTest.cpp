@@ -14,10 +14,12 @@
 #include <OverlayPlacerContainer.h>
 #include <Palette.h>
 #include <editor/OpenGLRendererProbe.h>
+#include <editor/WindowPlacementWatcher.h>
 #include <editor/WorkAreaConstrainer.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <initializer_list>
 #include <utility>
 #include <optional>
@@ -144,7 +146,7 @@ TEST_F (EditorWindow, NeverOpensOrGrowsPastTheWorkAreaOfItsScreen)
     editor = createEditor();
     {
         const TestWindow window (*editor);
-        ASSERT_EQ (editor->getScreenBounds(), juce::Rectangle<int> (20, 20, 1279, 841));
+        ASSERT_EQ (editor->getScreenBounds(), juce::Rectangle<int> (20, 20, 1258, 828)) << "limited again where the window is shown";
         editor->setSize (912, 600);
         auto& grip = editor->getResizer();
         const auto gripCentre = grip.getLocalBounds().getCentre().toFloat();
@@ -163,6 +165,123 @@ TEST_F (EditorWindow, NeverOpensOrGrowsPastTheWorkAreaOfItsScreen)
 
         moveMouseOutOfWindow (*editor);
     }
+}
+
+namespace
+{
+
+/// Counts the size changes of a component.
+class ResizeCounter : private juce::ComponentListener
+{
+public:
+    explicit ResizeCounter (juce::Component& componentToCount)
+        : component (componentToCount)
+    {
+        component.addComponentListener (this);
+    }
+
+    ~ResizeCounter() override { component.removeComponentListener (this); }
+
+    int count = 0;
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override { count += wasResized ? 1 : 0; }
+
+    juce::Component& component;
+};
+
+juce::Point<int> sizeOf (const juce::Component& component)
+{
+    return { component.getWidth(), component.getHeight() };
+}
+
+} // namespace
+
+// Hosts make the window first and place it afterwards where they please (under their own menu
+// bar, say), and a window moved later may land where its size no longer fits, or fits again.
+// The screen is the test server's 1280 x 1024.
+TEST_F (EditorWindow, PlacedOrMovedTheWindowFitsTheScreenFromWhereItIs)
+{
+    struct Step
+    {
+        const char* what;
+        juce::Point<int> windowAt; // the top-left corner of the window that holds the editor
+        std::optional<juce::Point<int>> hostSize; // a size the host then gives the editor itself
+        juce::Point<int> expectedSize;
+    };
+
+    struct Case
+    {
+        const char* name;
+        int storedHeight;
+        std::vector<Step> steps; // the first shows the window, the others move it
+    };
+
+    const std::vector<Case> cases {
+        { "stored 1300, taller than the screen",
+          1300,
+          { { "shown at the top: as large as the width allows", { 0, 0 }, std::nullopt, { 1279, 841 } },
+            { "moved down by the host after it showed it: the bottom edge at the screen's", { 0, 300 }, std::nullopt, { 1100, 724 } },
+            { "given its first size back by a host that keeps its window at it", { 0, 300 }, juce::Point<int> (1279, 841), { 1100, 724 } },
+            { "moved up and right: the width decides again", { 20, 20 }, std::nullopt, { 1258, 828 } } } },
+        { "stored 700, shown where it does not fit",
+          700,
+          { { "shown low on the screen", { 0, 500 }, std::nullopt, { 796, 524 } },
+            { "moved to where it fits: the stored size again", { 20, 20 }, std::nullopt, { 1064, 700 } } } },
+    };
+
+    const juce::Rectangle<int> screen (PrivateXServer::screenWidth, PrivateXServer::screenHeight);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor = std::make_unique<Processor>();
+        processor->parameters.state.getOrCreateChildWithName (StateIds::editor, nullptr).setProperty (StateIds::lastHeight, c.storedHeight, nullptr);
+        auto editor = createEditor();
+        std::optional<TestWindow> window;
+
+        for (const auto& step : c.steps)
+        {
+            SCOPED_TRACE (step.what);
+
+            if (! window.has_value())
+                window.emplace (*editor, juce::Colours::black, step.windowAt);
+            else
+                window->getTopLevelComponent().setTopLeftPosition (step.windowAt);
+
+            if (step.hostSize.has_value())
+                editor->setSize (step.hostSize->x, step.hostSize->y);
+
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return sizeOf (*editor) == step.expectedSize; }, std::chrono::seconds (3)))
+                << sizeOf (*editor).toString();
+            EXPECT_TRUE (screen.contains (editor->getScreenBounds())) << editor->getScreenBounds().toString();
+            EXPECT_NEAR (editor->getWidth(), editor->getHeight() * 1.52, 1.0) << "the ratio kept";
+            EXPECT_TRUE (editorState()[StateIds::lastHeight] == juce::var (c.storedHeight)) << "the stored height kept";
+        }
+
+        const ResizeCounter resizes (*editor);
+        runMessageLoopFor (std::chrono::milliseconds (3 * WindowPlacementWatcher::lookIntervalMs));
+        EXPECT_EQ (resizes.count, 0) << "settled: nothing follows";
+    }
+}
+
+TEST_F (EditorWindow, AWindowBeingDraggedIsLeftAloneUntilLetGo)
+{
+    processor->parameters.state.getOrCreateChildWithName (StateIds::editor, nullptr).setProperty (StateIds::lastHeight, 700, nullptr);
+    auto editor = createEditor();
+    TestWindow window (*editor, juce::Colours::black, { 20, 20 });
+    ASSERT_EQ (sizeOf (*editor), juce::Point<int> (1064, 700));
+
+    // The pointer rests in the screen's corner, outside the window, as on a title bar.
+    warpMousePointer ({ PrivateXServer::screenWidth - 1, PrivateXServer::screenHeight - 1 });
+    setMouseButtonOnServer (true);
+    window.getTopLevelComponent().setTopLeftPosition (0, 500);
+    runMessageLoopFor (std::chrono::milliseconds (4 * WindowPlacementWatcher::lookIntervalMs));
+    EXPECT_EQ (sizeOf (*editor), juce::Point<int> (1064, 700)) << "while the button is held";
+
+    setMouseButtonOnServer (false);
+    EXPECT_TRUE (runMessageLoopUntil ([&editor] { return sizeOf (*editor) == juce::Point<int> (796, 524); }, std::chrono::seconds (3)))
+        << "once let go: " << sizeOf (*editor).toString();
 }
 
 TEST (WorkAreaConstrainer, TheLargestSizeKeepsTheRatioInsideTheAreaFromTheTopLeftOn)

@@ -37,6 +37,13 @@ void warpMousePointer (juce::Point<int> screenPosition);
 /// `keys` are ignored.
 void setModifierKeysOnServer (juce::ModifierKeys keys);
 
+/// Presses (true) or releases (false) the left mouse button on the X server where the pointer
+/// is, as a finger would (XTest), and no event reaches JUCE unless the pointer is over one of its
+/// windows. What JUCE reads when it asks the server which buttons are held
+/// (`juce::ModifierKeys::getCurrentModifiersRealtime`), as while a window manager drags a window
+/// by its title bar.
+void setMouseButtonOnServer (bool pressed);
+
 /// Sends JUCE's connection an event that it ignores, so that JUCE reads its connection again
 /// and handles every event it has queued. Xlib queues events that arrive while JUCE waits for a
 /// reply (asking where the pointer is, say) and JUCE then sees nothing to read, so without this

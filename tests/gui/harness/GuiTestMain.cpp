@@ -156,6 +156,12 @@ void setModifierKeysOnServer (juce::ModifierKeys keys)
     XSync (harnessDisplay, False);
 }
 
+void setMouseButtonOnServer (bool pressed)
+{
+    XTestFakeButtonEvent (harnessDisplay, Button1, pressed ? True : False, CurrentTime);
+    XSync (harnessDisplay, False);
+}
+
 juce::Image captureScreen (juce::Rectangle<int> screenArea)
 {
     const auto area = screenArea.getIntersection ({ PrivateXServer::screenWidth, PrivateXServer::screenHeight });
