@@ -40,6 +40,12 @@ Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
     resizer.addMouseListener (this, false);
     state.addListener (this);
 
+    if (processorToEdit.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+    {
+        isAwaitingTheHostsFrame = true;
+        storedSizeOnceEmbedded.triggerAsyncUpdate();
+    }
+
     updateSizeFromState();
 }
 
@@ -59,8 +65,10 @@ void Editor::updateSizeFromState()
     // In 64 bits: a height from outside can be anything an int holds.
     const auto width = static_cast<int> (static_cast<juce::int64> (height) * designWidth / designHeight);
 
+    const auto size = isAwaitingTheHostsFrame ? juce::Point<int> (minimumWidth, minimumHeight) : juce::Point<int> (width, height);
+
     const juce::ScopedValueSetter<std::optional<int>> applying (heightBeingApplied, height);
-    constrainer.setBoundsForComponent (this, { getX(), getY(), width, height }, false, false, false, false);
+    constrainer.setBoundsForComponent (this, { getX(), getY(), size.x, size.y }, false, false, false, false);
 }
 
 void Editor::setResizerAlpha (float alpha)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AsyncCallback.h"
 #include "BypassController.h"
 #include "MouseOverEaseAnimator.h"
 #include "OpenGLRendererProbe.h"
@@ -39,6 +40,14 @@ class Processor;
 /// into another) and when it has come to rest after a move (onto another display, say),
 /// limited from where it is then; where the stored size fits again, the window takes it again.
 ///
+/// An LV2 host sizes the frame that it embeds the window in from the window's first size, and
+/// some hosts make that size the frame's smallest (Qtractor does): the window could never be
+/// shrunk below the size it opened at, and a grey band would fill the rest of the frame. Under
+/// LV2 the window therefore opens at its smallest size, 729 x 480, and takes its stored size
+/// once the host has embedded it (at the first message after it was made: an LV2 host runs the
+/// window's messages only after it has taken the window in), telling the host its new size as
+/// it does at every size change.
+///
 /// Overlay panels (About, Preferences, the sample-rate warning) are shown one at a time over the
 /// content by `showPanel`, on the request of the editor's `ViewController`; the editor keeps a
 /// weak reference to the one shown. A panel still open when the editor goes is deleted first
@@ -77,7 +86,9 @@ public:
     ~Editor() override;
 
     /// Sets the size from "LastHeight" (or the default height): that height and the width
-    /// height · 912 / 600, through the size rules, at the current top-left position.
+    /// height · 912 / 600, through the size rules, at the current top-left position. Under LV2,
+    /// before the host has embedded the window, the smallest size instead (the stored height
+    /// stays stored).
     void updateSizeFromState();
 
     /// The grip's opacity, 0 (invisible) to 1; the grip's hover animation calls it.
@@ -125,6 +136,12 @@ private:
     int heightWhenResizeBegan = 0;
     // After everything `updateSizeFromState` uses, so that it goes first.
     WindowPlacementWatcher placementWatcher { *this, [this] { updateSizeFromState(); } };
+    /// Under LV2, until the host has embedded the window: it keeps its smallest size meanwhile.
+    bool isAwaitingTheHostsFrame = false;
+    halvex::AsyncCallback storedSizeOnceEmbedded { [this] {
+        isAwaitingTheHostsFrame = false;
+        updateSizeFromState();
+    } };
     // Before the context, which it is set on and which goes first.
     OpenGLRendererProbe openGLRendererProbe;
     juce::OpenGLContext openGLContext;

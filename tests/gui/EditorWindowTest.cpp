@@ -408,6 +408,26 @@ TEST_F (EditorWindow, TheCornerGripKeepsTheRatioAndTheMinimum)
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (730, 480));
 }
 
+// An LV2 host sizes the frame it embeds the window in from the window's first size, and some make
+// that size the frame's smallest (Qtractor): the window opens at its smallest size, its stored
+// height untouched, and takes its stored size at its first message, once the host has it.
+TEST_F (EditorWindow, UnderLv2TheWindowOpensAtItsSmallestSizeAndThenTakesItsStoredSize)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    processor = std::make_unique<Processor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    processor->parameters.state.getOrCreateChildWithName (StateIds::editor, nullptr).setProperty (StateIds::lastHeight, 700, nullptr);
+
+    auto editor = createEditor();
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (729, 480)) << "the host reads this size when it embeds the window";
+    EXPECT_TRUE (editorState()[StateIds::lastHeight] == juce::var (700));
+
+    const TestWindow window (*editor);
+    ASSERT_TRUE (runMessageLoopUntil ([&editor] { return editor->getHeight() != 480; }));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1064, 700));
+    EXPECT_TRUE (editorState()[StateIds::lastHeight] == juce::var (700));
+}
+
 TEST_F (EditorWindow, TheCornerGripFadesInUnderThePointerAndOutAfterItLeft)
 {
     HandDrivenAnimationClock clock;
