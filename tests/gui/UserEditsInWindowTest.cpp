@@ -2,6 +2,7 @@
 // notice that the state changed (so that the host saves the project before it quits), and looking
 // around, host automation and a state the host restores are none.
 
+#include "AnotherProjectState.h"
 #include "EditorFixture.h"
 #include "MessageLoop.h"
 #include "PanelTestSupport.h"
@@ -40,18 +41,6 @@ void clickCentre (juce::Component& component)
     click (component, centreOf (component));
 }
 
-/// The saved state of another instance: other values, another window height, the link off.
-juce::MemoryBlock otherProjectState()
-{
-    Processor other;
-    other.dryWet->setValueNotifyingHost (0.25f);
-    other.isBandLinkEnabled.set (false);
-    other.parameters.state.getOrCreateChildWithName (StateIds::editor, nullptr).setProperty (StateIds::lastHeight, 660, nullptr);
-    juce::MemoryBlock saved;
-    other.getStateInformation (saved);
-    return saved;
-}
-
 } // namespace
 
 TEST_F (UserEditsInWindow, EachEditIsOneNoticeAndNothingElseIsOne)
@@ -62,7 +51,7 @@ TEST_F (UserEditsInWindow, EachEditIsOneNoticeAndNothingElseIsOne)
     auto& bands = content.getBandsTile();
     runMessageLoopFor (std::chrono::milliseconds (100));
     const StateChangeCounter counter (*processor);
-    const auto savedState = otherProjectState();
+    const auto savedState = anotherProjectState (660);
 
     const WindowStep steps[] = {
         { "the pointer over the controls, the About panel opened and closed",

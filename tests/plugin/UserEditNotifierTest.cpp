@@ -1,3 +1,4 @@
+#include "AnotherProjectState.h"
 #include "AudioParameterFloatLink.h"
 #include "HostThread.h"
 #include "Processor.h"
@@ -104,12 +105,7 @@ INSTANTIATE_TEST_SUITE_P (
         EditCase { "a state the host loads",
                    [] (Processor& p)
                    {
-                       Processor other;
-                       other.lowBandShift->setValueNotifyingHost (0.9f);
-                       other.isBandLinkEnabled.set (false);
-                       other.parameters.state.getOrCreateChildWithName (StateIds::editor, nullptr).setProperty (StateIds::lastHeight, 700, nullptr);
-                       juce::MemoryBlock saved;
-                       other.getStateInformation (saved);
+                       const auto saved = anotherProjectState (700);
                        p.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
                    },
                    0 }));
