@@ -377,10 +377,12 @@ TEST (OpenGLRendererProbe, TellsSoftwareRasterisersFromGpus)
         { "Software Rasterizer", true },
         { "Apple Software Renderer", true },
         { "GDI Generic", true },
+        { "D3D12 (Microsoft Basic Render Driver)", true },
         { "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false },
         { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false },
         { "NVIDIA GeForce GTX 1080/PCIe/SSE2", false },
         { "virgl (Mesa)", false },
+        { "D3D12 (NVIDIA GeForce RTX 3060)", false },
         { "", false },
     };
 
