@@ -9,6 +9,7 @@
 #include "ViewController.h"
 #include "WorkAreaConstrainer.h"
 #include "compat/QueuedXEventDispatcher.h"
+#include "compat/ReleasingOpenGLRenderer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -113,8 +114,10 @@ private:
     juce::WeakReference<halvex::OverlayPlacer::Container> currentOverlay;
     /// The stored height being applied by `updateSizeFromState`; empty otherwise.
     std::optional<int> heightBeingApplied;
-    // Before the context, which it is set on and which goes first.
+    // Before the context, which they are set on and which goes first.
     OpenGLRendererProbe openGLRendererProbe;
+    // The probe, letting go of the context once JUCE's OpenGL thread has set it up.
+    ReleasingOpenGLRenderer openGLRenderer { openGLRendererProbe };
     juce::OpenGLContext openGLContext;
     // Clicks would otherwise wait in Xlib's queue for the next event whenever the OpenGL thread
     // or a repaint has read them off the X connection (see QueuedXEventDispatcher).

@@ -418,3 +418,27 @@ TEST_F (EditorWindow, OpensAndClosesTwentyTimesInARealWindowWithOpenGL)
 
     EXPECT_EQ (harnessLookAndFeel().use_count(), lookAndFeelHoldersBefore) << "every editor gave its share back";
 }
+
+TEST_F (EditorWindow, TwoInstancesOpenTheirWindowsTogetherWithOpenGL)
+{
+    // Two instances in one host share JUCE's OpenGL thread. A window detaches and attaches its
+    // context again as it is shown, often while that thread is still setting the first one up:
+    // the detached context must not stay current there, or the thread's next frame, for the
+    // other window, crashes in the driver.
+    Processor otherProcessor;
+
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        auto editor = createEditor();
+        const std::unique_ptr<juce::AudioProcessorEditor> other (otherProcessor.createEditor());
+        auto& otherEditor = dynamic_cast<Editor&> (*other);
+
+        const TestWindow window (*editor);
+        const TestWindow otherWindow (otherEditor, juce::Colours::black, { 300, 400 });
+        ASSERT_NE (editor->getOpenGLContext().getTargetComponent(), nullptr);
+        ASSERT_NE (otherEditor.getOpenGLContext().getTargetComponent(), nullptr);
+        EXPECT_TRUE (waitUntilDrawn (*editor));
+        EXPECT_TRUE (waitUntilDrawn (otherEditor));
+    }
+}
