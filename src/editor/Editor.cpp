@@ -34,7 +34,7 @@ Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
     constrainer.setFixedAspectRatio (aspectRatio);
     constrainer.setMinimumSize (minimumWidth, minimumHeight);
 
-    openGLContext.setRenderer (&openGLRendererProbe);
+    openGLContext.setRenderer (&openGLRenderer);
 
     content->getLogo().addMouseListener (this, false);
     resizer.addMouseListener (this, false);

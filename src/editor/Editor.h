@@ -11,6 +11,7 @@
 #include "WindowPlacementWatcher.h"
 #include "WorkAreaConstrainer.h"
 #include "compat/QueuedXEventDispatcher.h"
+#include "compat/ReleasingOpenGLRenderer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -142,8 +143,10 @@ private:
         isAwaitingTheHostsFrame = false;
         updateSizeFromState();
     } };
-    // Before the context, which it is set on and which goes first.
+    // Before the context, which they are set on and which goes first.
     OpenGLRendererProbe openGLRendererProbe;
+    // The probe, letting go of the context once JUCE's OpenGL thread has set it up.
+    ReleasingOpenGLRenderer openGLRenderer { openGLRendererProbe };
     juce::OpenGLContext openGLContext;
     // Clicks would otherwise wait in Xlib's queue for the next event whenever the OpenGL thread
     // or a repaint has read them off the X connection (see QueuedXEventDispatcher).

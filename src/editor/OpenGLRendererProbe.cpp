@@ -15,8 +15,9 @@ OpenGLRendererProbe::Kind OpenGLRendererProbe::getKnownKind() noexcept
 bool OpenGLRendererProbe::isSoftwareRenderer (const juce::String& rendererName)
 {
     // Mesa's rasterisers (llvmpipe, softpipe, the classic swrast "Software Rasterizer"), the
-    // OpenSWR driver, Windows' and macOS's fallbacks.
-    for (const auto* name : { "llvmpipe", "softpipe", "software", "swr", "gdi generic" })
+    // OpenSWR driver, Windows' and macOS's fallbacks, and Windows' CPU adapter behind Mesa's
+    // Direct3D 12 driver (WSLg without a GPU: "D3D12 (Microsoft Basic Render Driver)").
+    for (const auto* name : { "llvmpipe", "softpipe", "software", "swr", "gdi generic", "basic render driver" })
         if (rendererName.containsIgnoreCase (name))
             return true;
 

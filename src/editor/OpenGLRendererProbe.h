@@ -7,7 +7,7 @@
 
 /// Finds out, once per process, whether the OpenGL that the window gets is drawn by the CPU (a
 /// software rasteriser such as Mesa's llvmpipe: what a Linux user without a GPU driver, in a
-/// virtual machine or over remote desktop gets).
+/// virtual machine, over remote desktop or in WSL without a GPU gets).
 ///
 /// Why it matters: through OpenGL every frame copies the whole window into a texture and
 /// rasterises it again on the CPU. Measured with Mesa's llvmpipe under Xvfb, the open window with

@@ -516,10 +516,12 @@ TEST (OpenGLRendererProbe, TellsSoftwareRasterisersFromGpus)
         { "Software Rasterizer", true },
         { "Apple Software Renderer", true },
         { "GDI Generic", true },
+        { "D3D12 (Microsoft Basic Render Driver)", true },
         { "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false },
         { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false },
         { "NVIDIA GeForce GTX 1080/PCIe/SSE2", false },
         { "virgl (Mesa)", false },
+        { "D3D12 (NVIDIA GeForce RTX 3060)", false },
         { "", false },
     };
 
@@ -554,4 +556,28 @@ TEST_F (EditorWindow, OpensAndClosesTwentyTimesInARealWindowWithOpenGL)
     }
 
     EXPECT_EQ (harnessLookAndFeel().use_count(), lookAndFeelHoldersBefore) << "every editor gave its share back";
+}
+
+TEST_F (EditorWindow, TwoInstancesOpenTheirWindowsTogetherWithOpenGL)
+{
+    // Two instances in one host share JUCE's OpenGL thread. A window detaches and attaches its
+    // context again as it is shown, often while that thread is still setting the first one up:
+    // the detached context must not stay current there, or the thread's next frame, for the
+    // other window, crashes in the driver.
+    Processor otherProcessor;
+
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        auto editor = createEditor();
+        const std::unique_ptr<juce::AudioProcessorEditor> other (otherProcessor.createEditor());
+        auto& otherEditor = dynamic_cast<Editor&> (*other);
+
+        const TestWindow window (*editor);
+        const TestWindow otherWindow (otherEditor, juce::Colours::black, { 300, 400 });
+        ASSERT_NE (editor->getOpenGLContext().getTargetComponent(), nullptr);
+        ASSERT_NE (otherEditor.getOpenGLContext().getTargetComponent(), nullptr);
+        EXPECT_TRUE (waitUntilDrawn (*editor));
+        EXPECT_TRUE (waitUntilDrawn (otherEditor));
+    }
 }
