@@ -1,5 +1,7 @@
 #include "WindowPlacementWatcher.h"
 
+#include "compat/ScreenPosition.h"
+
 #include <utility>
 
 WindowPlacementWatcher::WindowPlacementWatcher (juce::Component& componentToWatch, std::function<void()> onPlacedCallback)
@@ -22,7 +24,7 @@ WindowPlacementWatcher::~WindowPlacementWatcher()
 WindowPlacementWatcher::Placement WindowPlacementWatcher::currentPlacement() const
 {
     if (auto* peer = component.getPeer())
-        return { peer->getUniqueID(), component.getScreenPosition() };
+        return { peer->getUniqueID(), screenPositionOf (component) };
 
     return {};
 }

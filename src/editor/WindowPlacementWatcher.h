@@ -14,8 +14,8 @@
 /// window stays the same, and JUCE picks up the new screen position on the way (from the window
 /// system's next configure, pointer-enter or button-release event for the window) without
 /// telling any component. So while the component has a peer, its screen position is looked at
-/// every `lookIntervalMs`, which costs a few additions: JUCE keeps the position, the window
-/// system is not asked.
+/// every `lookIntervalMs`: asked of the window system (`screenPositionOf`, one round trip to the X
+/// server), since the position JUCE keeps for an embedded window may be another window's.
 ///
 /// A new position is reported once it has stayed the same for one look and no mouse button is
 /// held, so a window being dragged is left alone until it is let go; the same place is never

@@ -1,5 +1,7 @@
 #include "WorkAreaConstrainer.h"
 
+#include "compat/ScreenPosition.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,13 +32,13 @@ juce::Point<int> WorkAreaConstrainer::largestSizeWithin (juce::Rectangle<int> wo
 
 std::optional<juce::Point<int>> WorkAreaConstrainer::largestSizeWhereItIs() const
 {
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (component.getScreenBounds());
+    const auto topLeft = screenPositionOf (component);
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (component.getLocalBounds() + topLeft);
 
     if (display == nullptr)
         return std::nullopt;
 
-    return largestSizeWithin (display->userArea, component.getScreenPosition(), getFixedAspectRatio(),
-                              { getMinimumWidth(), getMinimumHeight() });
+    return largestSizeWithin (display->userArea, topLeft, getFixedAspectRatio(), { getMinimumWidth(), getMinimumHeight() });
 }
 
 void WorkAreaConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,

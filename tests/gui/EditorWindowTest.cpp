@@ -265,6 +265,66 @@ TEST_F (EditorWindow, PlacedOrMovedTheWindowFitsTheScreenFromWhereItIs)
     }
 }
 
+namespace
+{
+
+/// A window of a host's own at `topLeft` on the screen, which a plug-in window is embedded in,
+/// as LV2 and VST3 hosts on Linux embed it: the plug-in window is a child of this native window.
+class HostWindow final : public juce::Component
+{
+public:
+    explicit HostWindow (juce::Point<int> topLeft)
+    {
+        setOpaque (true);
+        setBounds ({ topLeft, topLeft + juce::Point<int> (Editor::designWidth, Editor::designHeight) });
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~HostWindow() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    /// Embeds `plugInWindow` at the top left of this window.
+    void embed (juce::Component& plugInWindow)
+    {
+        plugInWindow.setTopLeftPosition (0, 0);
+        plugInWindow.addToDesktop (0, getWindowHandle());
+        plugInWindow.setVisible (true);
+    }
+};
+
+} // namespace
+
+// Two instances' windows embedded in two host windows: each fits the screen from its own place.
+// JUCE 7.0.5 keeps one host-window position for all the embedded windows of a process, the one
+// it measured last (on the pointer's entry, for one): asked of JUCE, each window would be fitted
+// from where that one is.
+TEST_F (EditorWindow, TwoEmbeddedWindowsEachFitTheScreenFromTheirOwnPlace)
+{
+    auto otherProcessor = std::make_unique<Processor>();
+    auto* other = dynamic_cast<Editor*> (otherProcessor->createEditor());
+    ASSERT_NE (other, nullptr);
+    const std::unique_ptr<Editor> lowerEditor (other);
+    auto upperEditor = createEditor();
+
+    HostWindow upperHost ({ 0, 0 });
+    HostWindow lowerHost ({ 300, 500 });
+    upperHost.embed (*upperEditor);
+    lowerHost.embed (*lowerEditor);
+    runMessageLoopFor (std::chrono::milliseconds (300));
+
+    // The pointer enters the lower window, and rests there.
+    moveMouse (*lowerEditor, { 100.0f, 100.0f });
+    runMessageLoopFor (std::chrono::milliseconds (4 * WindowPlacementWatcher::lookIntervalMs));
+
+    EXPECT_EQ (sizeOf (*upperEditor), juce::Point<int> (912, 600)) << "the upper window fitted from the lower one's place";
+    EXPECT_EQ (sizeOf (*lowerEditor), juce::Point<int> (796, 524)) << "the lower window, which fits the screen only smaller, fitted from the upper one's place";
+
+    lowerEditor->removeFromDesktop();
+    upperEditor->removeFromDesktop();
+}
+
 TEST_F (EditorWindow, AWindowBeingDraggedIsLeftAloneUntilLetGo)
 {
     processor->parameters.state.getOrCreateChildWithName (StateIds::editor, nullptr).setProperty (StateIds::lastHeight, 700, nullptr);
