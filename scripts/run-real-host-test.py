@@ -29,8 +29,8 @@ not hide another:
                 height at 1300, taller than the screen: the plug-in's window, which jalv shows
                 below its menu bar, is drawn whole on the screen (its width is 1.52 times the
                 height that shows, so its bottom edge and corner grip are on the screen). The
-                drawn size is read from a screenshot: jalv keeps its own window at the plug-in
-                window's first size and fills what the plug-in does not cover in black.
+                drawn size is read from a screenshot: where jalv's window is larger than the
+                plug-in's, jalv fills the rest in black.
 
 Screenshots of the screen and jalv's complete dump are written to --out. Every process the
 script starts runs in a session of its own and is ended when the script ends, whatever happens
@@ -217,29 +217,17 @@ class RealHostSession:
         self.dump = DumpReader(self.jalv.stdout, self.out / "jalv-dump.txt")
         self.origin = self.wait_for_editor_window()
 
-    def wait_for_editor_window(self, timeout: float = 60.0) -> tuple[int, int]:
-        """The screen position of the plug-in's window: the window of the editor's design size
-        inside jalv's window, once jalv has put it in place (it first appears in a window of
-        1 x 1 pixels that jalv then embeds) and it has stayed there for a second."""
-        size = f"{EDITOR_SIZE[0]}x{EDITOR_SIZE[1]}"
-        pattern = re.compile(rf"\s{size}\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)")
-        host_window = re.compile(r'"[^"]*": \("jalv[^)]*\)\s+(\d+)x(\d+)')
-        deadline = time.monotonic() + timeout
-        last, stable_since = None, time.monotonic()
-        while time.monotonic() < deadline:
+    def wait_for_editor_window(self) -> tuple[int, int]:
+        """The screen position of the plug-in's window at the editor's design size, once jalv has
+        put it in place and it has stayed there for a second."""
+        found = wait_for_plugin_window(self.env, self.jalv, EDITOR_SIZE)
+        if found is None:
             if self.jalv.poll() is not None:
                 raise RuntimeError(f"jalv ended with status {self.jalv.returncode} (see jalv-dump.txt)")
-            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True).stdout
-            hosts = [tuple(map(int, m.groups())) for m in host_window.finditer(tree)]
-            editors = [(int(m.group(1)), int(m.group(2))) for m in pattern.finditer(tree)]
-            position = editors[-1] if editors and any(w >= EDITOR_SIZE[0] for w, _ in hosts) else None
-            if position != last:
-                last, stable_since = position, time.monotonic()
-            elif position is not None and time.monotonic() - stable_since >= 1.0:
-                (self.out / "window-tree.txt").write_text(tree)
-                return position
-            time.sleep(0.25)
-        raise RuntimeError("the plug-in's window did not appear in jalv")
+            raise RuntimeError("the plug-in's window did not appear in jalv")
+        window, tree = found
+        (self.out / "window-tree.txt").write_text(tree)
+        return window[0], window[1]
 
     def feed_audio(self):
         if self.args.no_audio or shutil.which("sndfile-jackplay") is None:
@@ -505,9 +493,10 @@ class RealHostSession:
         jalv = self.processes.start(["jalv.gtk3", "--jack-name", "quoral-tall", PLUGIN_URI], env=env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            window = wait_for_plugin_window(env, jalv)
-            if window is None:
+            found = wait_for_plugin_window(env, jalv)
+            if found is None:
                 return CheckResult("fits-screen", False, "the plug-in's window did not appear in the second jalv")
+            window = found[0]
             # Time for the window to notice where jalv placed it (it looks four times a second)
             # and for jalv's answer to its new size.
             time.sleep(2.0)
@@ -536,22 +525,24 @@ def write_default_height(config_home: Path, height: int):
         f'  <VALUE name="defaultHeight" val="{height}"/>\n</PROPERTIES>\n', encoding="utf-8")
 
 
-def wait_for_plugin_window(env: dict[str, str], jalv: subprocess.Popen,
-                           timeout: float = 60.0) -> tuple[int, int, int, int] | None:
+def wait_for_plugin_window(env: dict[str, str], jalv: subprocess.Popen, size: tuple[int, int] | None = None,
+                           timeout: float = 60.0) -> tuple[tuple[int, int, int, int], str] | None:
     """The plug-in's own window in jalv (x, y, width, height on the screen) once it has stayed
-    the same for a second: the unnamed window at the top-left of the window jalv embeds it in,
-    at least as large as the plug-in's smallest window."""
+    the same for a second, with the window tree it was found in: the unnamed window at the
+    top-left of the window jalv embeds it in (it first appears in a window of its own, which jalv
+    then embeds), of `size`, or at least as large as the plug-in's smallest window. None when it
+    did not appear, or jalv ended."""
     pattern = re.compile(r"\(has no name\): \(\)\s+(\d+)x(\d+)\+0\+0\s+\+(-?\d+)\+(-?\d+)")
     deadline = time.monotonic() + timeout
     last, stable_since = None, time.monotonic()
     while time.monotonic() < deadline and jalv.poll() is None:
         tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True).stdout
         found = [(int(m.group(3)), int(m.group(4)), int(m.group(1)), int(m.group(2))) for m in pattern.finditer(tree)]
-        window = next((w for w in found if w[2] >= EDITOR_MINIMUM_WIDTH), None)
+        window = next((w for w in found if (w[2], w[3]) == size or (size is None and w[2] >= EDITOR_MINIMUM_WIDTH)), None)
         if window != last:
             last, stable_since = window, time.monotonic()
         elif window is not None and time.monotonic() - stable_since >= 1.0:
-            return window
+            return window, tree
         time.sleep(0.25)
     return None
 
