@@ -135,14 +135,14 @@ private:
     std::optional<int> heightBeingApplied;
     /// The height when the user began to drag the corner grip.
     int heightWhenResizeBegan = 0;
-    // After everything `updateSizeFromState` uses, so that it goes first.
-    WindowPlacementWatcher placementWatcher { *this, [this] { updateSizeFromState(); } };
     /// Under LV2, until the host has embedded the window: it keeps its smallest size meanwhile.
     bool isAwaitingTheHostsFrame = false;
     halvex::AsyncCallback storedSizeOnceEmbedded { [this] {
         isAwaitingTheHostsFrame = false;
         updateSizeFromState();
     } };
+    // After everything `updateSizeFromState` uses, so that it goes first.
+    WindowPlacementWatcher placementWatcher { *this, [this] { updateSizeFromState(); } };
     // Before the context, which they are set on and which goes first.
     OpenGLRendererProbe openGLRendererProbe;
     // The probe, letting go of the context once JUCE's OpenGL thread has set it up.
