@@ -67,17 +67,17 @@ function(quoral_add_plugin_format_steps shared_code_target)
 endfunction()
 
 # Copies the user manual into the bundles, where the About panel looks first: beside the binary
-# in the LV2 bundle, in Contents/Resources of the VST3 bundle. A step of its own
-# (`<shared code target>_ManualInBundles`, part of the default build, run at every build and
-# copying only a changed manual) rather than a step of the wrappers' link, so that a change of the
-# manual alone reaches the bundles without linking the plug-in again. (The bundles' paths hold
-# generator expressions of their targets, which a custom command's outputs may not.)
+# in the LV2 bundle, in Contents/Resources of the VST3 bundle. Each bundle's target depends on a
+# copying step of its own (`<wrapper target>_Manual`), so that a bundle built alone, as packagers
+# and hosts' build scripts do with `--target <shared code target>_VST3`, holds the manual, and
+# `cmake --install` installs it with the bundle. The step runs at every build and copies only a
+# changed manual, so a change of the manual alone reaches the bundles without linking the plug-in
+# again. (The bundles' paths hold generator expressions, which a custom command's outputs may not;
+# the wrappers leave files they did not make in their bundles.)
 function(quoral_add_manual_to_bundles shared_code_target)
     if(NOT QUORAL_BUILD_MANUAL)
         return()
     endif()
-
-    set(commands)
 
     foreach(format LV2 VST3)
         set(wrapper_target ${shared_code_target}_${format})
@@ -86,25 +86,23 @@ function(quoral_add_manual_to_bundles shared_code_target)
             continue()
         endif()
 
-        set(folder "$<TARGET_FILE_DIR:${wrapper_target}>")
+        # The binary's folder, named through the target's property: naming the target's file would
+        # make this step depend on the target that depends on it.
+        set(folder "$<GENEX_EVAL:$<TARGET_PROPERTY:${wrapper_target},LIBRARY_OUTPUT_DIRECTORY>>")
 
         if(format STREQUAL "VST3")
             set(folder "${folder}/../Resources")
         endif()
 
-        list(APPEND commands
+        add_custom_target(${wrapper_target}_Manual
             COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}"
-            COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${QUORAL_MANUAL_PDF}" "${folder}")
-    endforeach()
-
-    if(commands)
-        add_custom_target(${shared_code_target}_ManualInBundles ALL
-            ${commands}
+            COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${QUORAL_MANUAL_PDF}" "${folder}"
             DEPENDS "${QUORAL_MANUAL_PDF}"
-            COMMENT "Putting the user manual into the plug-in bundles"
+            COMMENT "Putting the user manual into the ${format} bundle"
             VERBATIM)
-        add_dependencies(${shared_code_target}_ManualInBundles QuoralManual)
-    endif()
+        add_dependencies(${wrapper_target}_Manual QuoralManual)
+        add_dependencies(${wrapper_target} ${wrapper_target}_Manual)
+    endforeach()
 endfunction()
 
 # Compiles the VST3 wrapper of `vst3_target` from a copy of JUCE's wrapper with
