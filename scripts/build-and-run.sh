@@ -3,6 +3,11 @@
 # and VST3 bundles into the user's plug-in folders, ~/.lv2 and ~/.vst3, where Linux hosts look,
 # and the user manual into the user's data folder, where the Standalone's About panel finds it.
 # With --bench it also builds and runs the benchmarks.
+#
+# Run it as yourself: it asks sudo for the packages only. Run through sudo, it installs the packages
+# and then builds and installs as the user who ran sudo; run as root in a checkout of another
+# user's, it installs the packages and stops, saying what that user runs next. Either way no file
+# of root's is left in the checkout, and the plug-ins land where that user's hosts look.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +20,41 @@ for argument in "$@"; do
 done
 
 ./scripts/install-dependencies.sh
+
+stop() {
+  printf '\n%s\n' "$@" >&2
+  exit 1
+}
+
+if [ "$(id -u)" -eq 0 ]; then
+  checkout_owner="$(stat -c %U .)"
+  if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    runuser -u "$SUDO_USER" -- test -w . ||
+      stop "The packages are installed, but $SUDO_USER cannot write to this checkout (it belongs to" \
+           "$checkout_owner). Clone QUORAL as $SUDO_USER and run ./scripts/build-and-run.sh there."
+    echo "Building and installing QUORAL for $SUDO_USER (who ran sudo), as $SUDO_USER."
+    exec runuser -u "$SUDO_USER" -- "$(pwd)/scripts/build-and-run.sh" "$@"
+  fi
+  if [ "$checkout_owner" != root ]; then
+    stop "The packages are installed. Build and install as $checkout_owner, who owns this checkout, not" \
+         "as root: the plug-ins go into the home folder of whoever builds them, where only that" \
+         "user's hosts look, and the build folder would belong to root. As $checkout_owner, run:" \
+         "" "  ./scripts/build-and-run.sh"
+  fi
+fi
+
+[ -w . ] || stop "$(id -un) cannot write to this checkout (it belongs to $(stat -c %U .)). Clone QUORAL as" \
+                "$(id -un) and run ./scripts/build-and-run.sh there."
+
+# A build folder left by an earlier run as root would stop the build half-way.
+for folder in build build/release; do
+  if [ -e "$folder" ] && [ ! -w "$folder" ]; then
+    stop "$(realpath "$folder") belongs to $(stat -c %U "$folder"), and $(id -un) cannot write to it" \
+         "(an earlier run as root made it). Remove it as root, then run this again:" \
+         "" "  sudo rm -rf $(printf '%q' "$(realpath "$folder")")" \
+         "" "(without sudo: su -c 'rm -rf $(printf '%q' "$(realpath "$folder")")')"
+  fi
+done
 
 # The user's data folder by the XDG rules: a relative XDG_DATA_HOME counts as unset, as the plug-in
 # reads it.
