@@ -21,8 +21,10 @@ done
 
 ./scripts/install-dependencies.sh
 
+# Prints each argument as a line of its own after a blank line, and stops.
 stop() {
-  printf '\n%s\n' "$@" >&2
+  printf '\n' >&2
+  printf '%s\n' "$@" >&2
   exit 1
 }
 
