@@ -48,8 +48,8 @@ public:
     [[nodiscard]] float getValue() const noexcept;
 
     /// The plain value that typed `text` stands for, through the parameter's own text
-    /// conversion; nothing when the text's number is not finite (`readTypedNumber`) or the
-    /// conversion gives no finite value.
+    /// conversion; nothing when the text does not start with a finite number (`readTypedNumber`)
+    /// or the conversion gives no finite value.
     [[nodiscard]] std::optional<float> valueForTypedText (const juce::String& text) const;
 
     [[nodiscard]] juce::RangedAudioParameter& getParameter() const noexcept { return parameter; }

@@ -11,8 +11,8 @@
 /// - the slider's moves set the parameter, a drag as one gesture from its start to its end;
 /// - the slider takes the parameter's range, shows a value through the parameter's text (until
 ///   the owner sets its own `textFromValueFunction`) and reads typed text through the parameter;
-/// - text whose number is not finite ("nan", "-nan", "inf") is refused: the value stays as it
-///   was, nothing reaches the host, and the text box shows the value again;
+/// - text that does not start with a finite number ("abc", "", "nan", "inf") is refused: the
+///   value stays as it was, nothing reaches the host, and the text box shows the value again;
 /// - a value that is not finite set on the slider in any other way is ignored;
 /// - a double-click returns the slider to the parameter's default.
 ///

@@ -122,8 +122,9 @@ void SpectralView::SplitFrequencySlider::setSplitFrequency (float hz, bool asCom
 
 void SpectralView::SplitFrequencySlider::applyTypedFrequency()
 {
-    // The leading number in Hz; text after it is ignored, and no number at all reads 0. It is
-    // clamped before it becomes a float, which a huge number would overflow.
+    // The leading number in Hz; text after it is ignored, and text that does not start with a
+    // number changes nothing. It is clamped before it becomes a float, which a huge number would
+    // overflow.
     if (const auto typedHz = readTypedNumber (textEditor.getText()))
     {
         const auto& range = splitFrequencyParameter.getNormalisableRange();

@@ -44,8 +44,8 @@ public:
     /// the marker, a hand while a button is held on it.
     void updateHoverState (int x, int y);
 
-    /// The text entry's Return: applies the typed frequency, unless its number is not finite,
-    /// and closes the entry.
+    /// The text entry's Return: applies the typed frequency, unless the text does not start with
+    /// a finite number, and closes the entry.
     void applyTypedFrequency();
 
     void mouseMove (const juce::MouseEvent& event) override;

@@ -1,7 +1,9 @@
-// Values that are not numbers, typed into the editor's value entries or set by a host: the
-// attachments that bind the editor to its parameters pass on finite values only, either way; and
-// in the window, while audio plays, each parameter keeps its value, the display keeps drawing,
-// the knobs keep their rings and arcs, the window answers clicks, and it closes at once.
+// Values that are not numbers, typed into the editor's value entries or set by a host: typed text
+// that does not start with a number leaves a value where it was, in the knobs and in the split's
+// label alike; the attachments that bind the editor to its parameters pass on finite values only,
+// either way; and in the window, while audio plays, each parameter keeps its value, the display
+// keeps drawing, the knobs keep their rings and arcs, the window answers clicks, and it closes at
+// once.
 // (Where such a value gets through, the message thread or the renderer's thread may loop for
 // good: the test then hangs rather than fails, and the test runner's time-out reports it.)
 
@@ -19,6 +21,7 @@
 #include "editor/FrequencyAxis.h"
 #include "editor/SpectralView.h"
 #include "editor/SpectralViewSplitFrequencySlider.h"
+#include "editor/TypedNumber.h"
 
 #include <Palette.h>
 
@@ -83,6 +86,50 @@ void settle()
 }
 
 using FiniteAttachments = EditorFixture;
+using TypedTextInTheWindow = EditorFixture;
+
+/// Double-clicks the knob's value text, types `text` and confirms it with Return or Tab.
+void typeIntoKnob (Knob& knob, TestWindow& window, const juce::String& text, bool confirmWithTab)
+{
+    auto* box = knob.getTextBox();
+    ASSERT_NE (box, nullptr);
+    const auto onText = box->getBounds().getCentre().toFloat();
+    moveMouse (knob, onText);
+    doubleClick (knob, onText);
+    ASSERT_TRUE (runMessageLoopUntil ([&knob] { return knob.getTextBox() != nullptr && knob.getTextBox()->isBeingEdited(); }));
+
+    auto* entry = knob.getTextBox()->getCurrentTextEditor();
+    ASSERT_NE (entry, nullptr);
+    ASSERT_TRUE (window.giveKeyboardFocusTo (*entry));
+    entry->selectAll();
+    pressKey (*entry, juce::KeyPress (juce::KeyPress::deleteKey));
+
+    for (const auto character : text)
+        pressKey (*entry, juce::KeyPress (static_cast<int> (character), {}, character));
+
+    pressKey (*entry, juce::KeyPress (confirmWithTab ? juce::KeyPress::tabKey : juce::KeyPress::returnKey));
+    ASSERT_TRUE (runMessageLoopUntil ([&knob] { return knob.getTextBox() != nullptr && ! knob.getTextBox()->isBeingEdited(); }));
+}
+
+/// Over the marker standing at `splitHz`, double-clicks its label, types `text` and confirms
+/// it with Return.
+void typeIntoSplitMarker (SpectralView& view, float splitHz, const juce::String& text)
+{
+    auto& entry = view.getSlider().getTextEditor();
+    moveMouse (view, { std::round (frequencyToX (splitHz, 912.0f)), static_cast<float> (view.getSlider().getHeight() - 10) });
+    doubleClick (view, entry.getBounds().toFloat().getCentre());
+    ASSERT_TRUE (entry.isVisible());
+    ASSERT_TRUE (runMessageLoopUntil ([&entry] { return entry.hasKeyboardFocus (false); }));
+
+    pressKey (view, juce::KeyPress (juce::KeyPress::deleteKey));
+
+    for (const auto character : text)
+        pressKey (view, juce::KeyPress (static_cast<int> (character), {}, character));
+
+    // The text editor hands Return on asynchronously.
+    pressKey (view, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (runMessageLoopUntil ([&entry] { return ! entry.isVisible(); }));
+}
 
 class NonFiniteValueInTheEditor : public EditorFixture,
                                   public ::testing::WithParamInterface<std::tuple<Target, Way>>
@@ -148,48 +195,6 @@ protected:
         const auto onScreen = ring.toNearestInt() + knob.getScreenPosition();
         return countPixelsNear (captureScreen (onScreen), onScreen.withZeroOrigin(), arcColour, 12);
     }
-
-    /// Double-clicks the knob's value text, types `text` and confirms it with Return or Tab.
-    static void typeIntoKnob (Knob& knob, TestWindow& window, const juce::String& text, bool confirmWithTab)
-    {
-        auto* box = knob.getTextBox();
-        ASSERT_NE (box, nullptr);
-        const auto onText = box->getBounds().getCentre().toFloat();
-        moveMouse (knob, onText);
-        doubleClick (knob, onText);
-        ASSERT_TRUE (runMessageLoopUntil ([&knob] { return knob.getTextBox() != nullptr && knob.getTextBox()->isBeingEdited(); }));
-
-        auto* entry = knob.getTextBox()->getCurrentTextEditor();
-        ASSERT_NE (entry, nullptr);
-        ASSERT_TRUE (window.giveKeyboardFocusTo (*entry));
-        entry->selectAll();
-
-        for (const auto character : text)
-            pressKey (*entry, juce::KeyPress (static_cast<int> (character), {}, character));
-
-        pressKey (*entry, juce::KeyPress (confirmWithTab ? juce::KeyPress::tabKey : juce::KeyPress::returnKey));
-        ASSERT_TRUE (runMessageLoopUntil ([&knob] { return knob.getTextBox() != nullptr && ! knob.getTextBox()->isBeingEdited(); }));
-    }
-
-    /// Over the marker standing at `splitHz`, double-clicks its label, types `text` and confirms
-    /// it with Return.
-    static void typeIntoSplitMarker (SpectralView& view, float splitHz, const juce::String& text)
-    {
-        auto& entry = view.getSlider().getTextEditor();
-        moveMouse (view, { std::round (frequencyToX (splitHz, 912.0f)), static_cast<float> (view.getSlider().getHeight() - 10) });
-        doubleClick (view, entry.getBounds().toFloat().getCentre());
-        ASSERT_TRUE (entry.isVisible());
-        ASSERT_TRUE (runMessageLoopUntil ([&entry] { return entry.hasKeyboardFocus (false); }));
-
-        pressKey (view, juce::KeyPress (juce::KeyPress::deleteKey));
-
-        for (const auto character : text)
-            pressKey (view, juce::KeyPress (static_cast<int> (character), {}, character));
-
-        // The text editor hands Return on asynchronously.
-        pressKey (view, juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (runMessageLoopUntil ([&entry] { return ! entry.isVisible(); }));
-    }
 };
 
 const char* nameOf (Target target)
@@ -221,6 +226,40 @@ std::string testNameOf (const ::testing::TestParamInfo<std::tuple<Target, Way>>&
 }
 
 } // namespace
+
+TEST (TypedNumber, IsTheNumberTheTextStartsWithAndNothingWithoutOne)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<double> number;
+    };
+
+    const std::vector<Case> cases {
+        // No number after the white space and the sign, whatever comes later.
+        { "abc", std::nullopt }, { "o.5", std::nullopt }, { "", std::nullopt }, { "  ", std::nullopt },
+        { "-", std::nullopt }, { "+x", std::nullopt }, { ".", std::nullopt }, { "-.", std::nullopt },
+        { "- 3", std::nullopt }, { "+-3", std::nullopt }, { "e3", std::nullopt }, { "k50", std::nullopt },
+        // A number that is not finite.
+        { "nan", std::nullopt }, { "-nan", std::nullopt }, { "nano", std::nullopt }, { "inf", std::nullopt },
+        { "-inf", std::nullopt }, { "1e999", std::nullopt },
+        // The leading number; a unit or anything else after it is not read.
+        { "1.5k", 1.5 }, { "50", 50.0 }, { " -3", -3.0 }, { ".5", 0.5 }, { "-.5", -0.5 }, { "+7", 7.0 },
+        { "0", 0.0 }, { "5.", 5.0 }, { "440 Hz", 440.0 }, { "1e3", 1000.0 }, { "\t12abc", 12.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("\"") + c.text + "\"");
+        const auto number = readTypedNumber (c.text);
+        ASSERT_EQ (number.has_value(), c.number.has_value()) << (number.has_value() ? std::to_string (*number) : "nothing");
+
+        if (number.has_value())
+        {
+            EXPECT_DOUBLE_EQ (*number, *c.number);
+        }
+    }
+}
 
 TEST_F (FiniteAttachments, TheCallbackHearsTheValueTheParameterKeptAndTheHostHearsNoNonFiniteValue)
 {
@@ -276,11 +315,13 @@ TEST_F (FiniteAttachments, TheCallbackHearsTheValueTheParameterKeptAndTheHostHea
         std::optional<float> value;
     };
 
-    // Through the parameter's own text conversion, clamped to its range; no number reads 0.
+    // Through the parameter's own text conversion, clamped to its range; text that does not
+    // start with a number stands for no value.
     const std::vector<TypedCase> typedCases {
         { "nan", std::nullopt }, { "NaN", std::nullopt }, { "-nan", std::nullopt }, { "nano", std::nullopt },
         { "inf", std::nullopt }, { "-inf", std::nullopt }, { "1e999", std::nullopt }, { "42", 42.0f },
-        { "42 %", 42.0f },       { "250", 100.0f },       { "", 0.0f },
+        { "42 %", 42.0f },       { "250", 100.0f },       { "", std::nullopt },     { "abc", std::nullopt },
+        { "-5", 0.0f },
     };
 
     for (const auto& c : typedCases)
@@ -326,6 +367,73 @@ TEST_F (FiniteAttachments, ASliderTakesNoValueThatIsNotFiniteFromTheHostItsTextO
 
     slider.setValue (42.0, juce::sendNotificationSync);
     EXPECT_NEAR (plainValue (parameter), 42.0f, 1.0e-4f) << "finite values still go through";
+}
+
+TEST_F (TypedTextInTheWindow, TextWithoutANumberLeavesDryWetAndTheSplitWhereTheyWereAndANumberSetsThem)
+{
+    auto editor = createEditor();
+    TestWindow window (*editor);
+    auto& dryWetKnob = editor->getContent().getMixTile().getSlider();
+    auto& view = editor->getContent().getSpectralView();
+    auto& splitFreq = *processor->splitFreq;
+    auto& dryWet = *processor->dryWet;
+
+    // Where the host left them before each text, and where each text leaves them.
+    constexpr float dryWetBefore = 70.0f;
+    constexpr float splitHzBefore = 1000.0f;
+
+    struct Case
+    {
+        const char* text;
+        float dryWet;
+        float splitHz;
+    };
+
+    const std::vector<Case> cases {
+        { "abc", dryWetBefore, splitHzBefore }, { "o.5", dryWetBefore, splitHzBefore }, { "", dryWetBefore, splitHzBefore },
+        { "  ", dryWetBefore, splitHzBefore },  { "-", dryWetBefore, splitHzBefore },   { "+x", dryWetBefore, splitHzBefore },
+        { "1.5k", 1.5f, 20.0f },                { "50", 50.0f, 50.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("\"") + c.text + "\"");
+        dryWet.setValueNotifyingHost (dryWet.convertTo0to1 (dryWetBefore));
+        splitFreq.setValueNotifyingHost (splitFreq.convertTo0to1 (splitHzBefore));
+        ASSERT_TRUE (runMessageLoopUntil ([&] {
+            return dryWetKnob.getValue() == static_cast<double> (dryWetBefore)
+                   && view.getSlider().formatFrequency() == SpectralView::formatFrequency (splitHzBefore);
+        }));
+        dispatchPendingMessages();
+
+        const auto changesDryWet = ! juce::approximatelyEqual (c.dryWet, dryWetBefore);
+        const auto changesSplit = ! juce::approximatelyEqual (c.splitHz, splitHzBefore);
+
+        {
+            ParameterGestureCounter host (dryWet);
+            ASSERT_NO_FATAL_FAILURE (typeIntoKnob (dryWetKnob, window, c.text, false));
+            EXPECT_NEAR (plainValue (dryWet), c.dryWet, 1.0e-4f) << "Dry/Wet";
+            EXPECT_EQ (host.valueChanges > 0, changesDryWet) << "Dry/Wet";
+            ASSERT_NE (dryWetKnob.getTextBox(), nullptr);
+            EXPECT_EQ (dryWetKnob.getTextBox()->getText(), dryWetKnob.getTextFromValue (dryWetKnob.getValue())) << "the value's text again";
+        }
+
+        {
+            ParameterGestureCounter host (splitFreq);
+            ASSERT_NO_FATAL_FAILURE (typeIntoSplitMarker (view, splitHzBefore, c.text));
+            EXPECT_NEAR (plainValue (splitFreq), c.splitHz, 1.0e-3f) << "split";
+            EXPECT_EQ (host.valueChanges > 0, changesSplit) << "split";
+            EXPECT_EQ (host.ends, host.begins);
+        }
+
+        if (c.text == juce::String ("abc"))
+        {
+            // Once the window has drawn what the text did: the pointer is still over the split's
+            // label, which shows the split, and the Dry/Wet knob's text is still fading out.
+            runMessageLoopFor (std::chrono::milliseconds (300));
+            writePng (captureScreen (editor->getScreenBounds()), "editor-after-abc-typed");
+        }
+    }
 }
 
 TEST_P (NonFiniteValueInTheEditor, LeavesTheValueAloneWhileTheWindowDrawsAnswersAndCloses)

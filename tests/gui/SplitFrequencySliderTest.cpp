@@ -269,11 +269,14 @@ TEST_F (SplitFrequencySliderInEditor, DoubleClickOnTheLabelOpensTypedEntry)
     {
         const char* typed;
         float expectedHz;
+        int gestures;
     };
 
-    // The leading number in Hz, clamped to 20 Hz to 20 kHz; a unit after it is not read, and no
-    // number at all reads 0.
-    const std::vector<Case> cases { { "1500", 1500.0f }, { "1.5k", 20.0f }, { "", 20.0f }, { "99999", 20000.0f }, { "440 Hz", 440.0f } };
+    // The leading number in Hz, clamped to 20 Hz to 20 kHz, as a gesture of its own; a unit after
+    // it is not read, and text without a number changes nothing.
+    const std::vector<Case> cases {
+        { "1500", 1500.0f, 1 }, { "1.5k", 20.0f, 1 }, { "", 640.0f, 0 }, { "99999", 20000.0f, 1 }, { "440 Hz", 440.0f, 1 },
+    };
 
     for (const auto& c : cases)
     {
@@ -298,7 +301,7 @@ TEST_F (SplitFrequencySliderInEditor, DoubleClickOnTheLabelOpensTypedEntry)
         pressKey (view, juce::KeyPress (juce::KeyPress::returnKey));
         EXPECT_TRUE (runMessageLoopUntil ([&entry] { return ! entry.isVisible(); }));
         EXPECT_FLOAT_EQ (splitHz(), c.expectedHz);
-        EXPECT_EQ (host.begins, 1) << "a gesture of its own";
+        EXPECT_EQ (host.begins, c.gestures);
         EXPECT_EQ (host.ends, host.begins);
         EXPECT_EQ (host.changesOutsideAGesture, 0);
     }
