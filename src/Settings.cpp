@@ -25,7 +25,7 @@ std::optional<juce::String> textInFile (const juce::PropertiesFile& file, const 
 /// written: the file belongs to a later layout, or the save failed.
 bool writeOnTopOfFile (const juce::PropertiesFile::Options& options, const juce::String& key, const std::optional<juce::String>& text)
 {
-    const SettingsFileLock lock;
+    const SettingsFileLock lock (options.getDefaultFile());
     juce::PropertiesFile current (options);
 
     if (current.getIntValue (versionKey, 0) > layoutVersion)
@@ -88,7 +88,7 @@ void Settings::adoptFormerSettingsFile()
 
     // Checked again under the lock: another instance may have written the file meanwhile, and
     // the copy must not replace what it wrote.
-    const SettingsFileLock lock;
+    const SettingsFileLock lock (file);
 
     if (file.exists())
         return;

@@ -1,41 +1,62 @@
 #include "SettingsFileLock.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace
 {
 
-std::mutex& lockOfThisProcess()
+/// The lock file opened (created when missing), or -1 when that cannot be done.
+int openLockFile (const juce::File& lockFile)
 {
-    static std::mutex mutex;
-    return mutex;
-}
+    // Made as saving the settings file makes it, since the first save happens under the lock.
+    if (lockFile.getParentDirectory().createDirectory().failed())
+        return -1;
 
-/// One lock per user: lock files are never deleted, so one per settings path would pile up
-/// (every test makes a settings folder of its own), and writers of different files sharing a
-/// lock only take turns.
-juce::String lockName()
-{
-    return "halvex-QUORAL-settings-" + juce::String (static_cast<juce::uint64> (::getuid())) + ".lock";
+    // Reading is all `flock` needs, and it lets the lock work in a folder made read-only after
+    // the file was created. A link is not followed, so the lock never creates or holds a file
+    // elsewhere; not blocking, so that a FIFO in its place cannot hold up the message thread.
+    const auto flags = O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int descriptor = -1;
+
+    do
+        descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), flags, S_IRUSR | S_IWUSR);
+    while (descriptor < 0 && errno == EINTR);
+
+    return descriptor;
 }
 
 } // namespace
 
-SettingsFileLock::SettingsFileLock()
-    : threadLock (lockOfThisProcess(), std::defer_lock),
-      processLock (lockName())
+juce::File SettingsFileLock::getLockFile (const juce::File& settingsFile)
 {
+    return settingsFile.getSiblingFile (settingsFile.getFileName() + ".lock");
+}
+
+SettingsFileLock::SettingsFileLock (const juce::File& settingsFile)
+    : descriptor (openLockFile (getLockFile (settingsFile)))
+{
+    if (descriptor < 0)
+        return;
+
     const auto deadline = std::chrono::steady_clock::now() + maximumWait;
 
-    // Both are asked every millisecond: the inter-process lock's own timeout asks every 10 ms,
-    // and a timed mutex waits in a call that ThreadSanitizer cannot see.
+    // Asked every millisecond: a waiting `flock` has no timeout.
     for (;;)
     {
-        if ((threadLock.owns_lock() || threadLock.try_lock()) && processLock.enter (0))
+        if (::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
         {
-            isHeldByThisProcess = true;
+            isHeldByThisLock = true;
             return;
         }
+
+        // Anything but another holder (a file system without locks, say) will not pass by
+        // waiting.
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return;
 
         if (std::chrono::steady_clock::now() >= deadline)
             return;
@@ -46,6 +67,13 @@ SettingsFileLock::SettingsFileLock()
 
 SettingsFileLock::~SettingsFileLock()
 {
-    if (isHeldByThisProcess)
-        processLock.exit();
+    if (descriptor < 0)
+        return;
+
+    // Let go before closing: a child the host forked meanwhile shares the open file, and the
+    // lock would stay with it until it closed its copy too.
+    if (isHeldByThisLock)
+        ::flock (descriptor, LOCK_UN);
+
+    ::close (descriptor);
 }

@@ -41,6 +41,9 @@ int main (int argc, char** argv)
     if (argc > 1 && juce::String (argv[1]) == settingsWriterFlag)
         return runSettingsWriter (juce::StringArray (argv + 2, argc - 2));
 
+    if (argc > 1 && juce::String (argv[1]) == settingsLockHolderFlag)
+        return runSettingsLockHolder (juce::StringArray (argv + 2, argc - 2));
+
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
 }

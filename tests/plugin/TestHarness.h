@@ -21,3 +21,8 @@ void removeProcessHome();
 /// the tests that need two processes (SettingsTest.cpp).
 inline constexpr const char* settingsWriterFlag = "--settings-writer";
 int runSettingsWriter (const juce::StringArray& arguments);
+
+/// Likewise `settingsLockHolderFlag` runs `runSettingsLockHolder`: another process taking the
+/// settings file's lock (SettingsFileLockTest.cpp).
+inline constexpr const char* settingsLockHolderFlag = "--settings-lock-holder";
+int runSettingsLockHolder (const juce::StringArray& arguments);
