@@ -3,8 +3,10 @@
 groff's PDF output can place it. Only the standard library: an 8-bit RGB picture without
 interlacing goes in as it is (PDF reads PNG's own compressed rows); any other 8-bit,
 non-interlaced picture is decoded, put on white where it is transparent, and compressed anew.
+Given an area (left, top, width and height in pixels, from the picture's top-left corner), the
+page shows only that part of the picture, one pixel to one point as well.
 
-    png-to-pdf.py <input.png> <output.pdf>
+    png-to-pdf.py <input.png> <output.pdf> [<left> <top> <width> <height>]
 """
 
 import struct
@@ -103,13 +105,18 @@ def image_stream(png):
     return width, height, zlib.compress(rgb_on_white(rows, channels), 9), b""
 
 
-def write_pdf(width, height, stream, parameters):
-    content = b"q %d 0 0 %d 0 0 cm /Picture Do Q" % (width, height)
+def write_pdf(width, height, stream, parameters, area=None):
+    left, top, page_width, page_height = area if area is not None else (0, 0, width, height)
+    if left < 0 or top < 0 or page_width <= 0 or page_height <= 0 or left + page_width > width or top + page_height > height:
+        raise ValueError("the area %r lies outside the %d x %d picture" % (area, width, height))
+    # The whole picture, moved so that the area's bottom-left corner is the page's; the page
+    # cuts off the rest.
+    content = b"q %d 0 0 %d %d %d cm /Picture Do Q" % (width, height, -left, -(height - top - page_height))
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Resources << /XObject << /Picture 4 0 R >> >> /Contents 5 0 R >>"
-        % (width, height),
+        % (page_width, page_height),
         b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB /BitsPerComponent 8 "
         b"/Filter /FlateDecode %s /Length %d >>\nstream\n" % (width, height, parameters, len(stream)) + stream + b"\nendstream",
         b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
@@ -128,11 +135,12 @@ def write_pdf(width, height, stream, parameters):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: png-to-pdf.py <input.png> <output.pdf>")
+    if len(sys.argv) not in (3, 7):
+        sys.exit("usage: png-to-pdf.py <input.png> <output.pdf> [<left> <top> <width> <height>]")
     try:
+        area = tuple(int(value) for value in sys.argv[3:]) or None
         with open(sys.argv[1], "rb") as source:
-            pdf = write_pdf(*image_stream(source.read()))
+            pdf = write_pdf(*image_stream(source.read()), area)
     except (OSError, ValueError, zlib.error) as error:
         sys.exit("png-to-pdf.py: %s: %s" % (sys.argv[1], error))
     with open(sys.argv[2], "wb") as target:

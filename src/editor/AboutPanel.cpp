@@ -10,6 +10,15 @@ namespace
 {
 
 constexpr const char* userGuideText = "Open User Guide";
+constexpr const char* websiteText = "Visit halvex online";
+
+/// A button whose request could not be carried out says why in its own text, where the user
+/// is looking, rather than nothing happening; its own text comes back with the next request
+/// that is.
+void showOutcome (juce::Button& button, const juce::String& ownText, const juce::Result& outcome)
+{
+    button.setButtonText (outcome.wasOk() ? ownText : outcome.getErrorMessage());
+}
 
 } // namespace
 
@@ -30,7 +39,7 @@ AboutPanel::AboutPanel (Config config)
     userGuideButton.setButtonText (userGuideText);
     userGuideButton.onClick = [this] { openUserGuide(); };
 
-    websiteButton.setButtonText ("Visit halvex online");
+    websiteButton.setButtonText (websiteText);
     websiteButton.onClick = [this] { openWebsite(); };
 
     for (auto* child : std::initializer_list<juce::Component*> { &versionLabel, &userGuideButton, &websiteButton })
@@ -42,17 +51,13 @@ AboutPanel::~AboutPanel() = default;
 void AboutPanel::openUserGuide()
 {
     const auto manual = DesktopServices::findUserManual();
-
-    // Said on the button rather than nothing happening, so the user knows to install it.
-    userGuideButton.setButtonText (manual.has_value() ? userGuideText : userGuideMissingText);
-
-    if (manual.has_value())
-        DesktopServices::openDocument (*manual);
+    showOutcome (userGuideButton, userGuideText,
+                 manual.has_value() ? DesktopServices::openDocument (*manual) : juce::Result::fail (userGuideMissingText));
 }
 
 void AboutPanel::openWebsite()
 {
-    DesktopServices::openWebPage (productPage());
+    showOutcome (websiteButton, websiteText, DesktopServices::openWebPage (productPage()));
 }
 
 void AboutPanel::layoutContent (juce::Rectangle<int> area)

@@ -44,7 +44,7 @@ std::optional<juce::File> DesktopServices::findUserManual()
     return std::nullopt;
 }
 
-bool DesktopServices::openDocument (const juce::File& document)
+juce::Result DesktopServices::openDocument (const juce::File& document)
 {
     if (const auto& replacement = installedOpeners().openDocument)
         return replacement (document);
@@ -52,7 +52,7 @@ bool DesktopServices::openDocument (const juce::File& document)
     return openDocumentWithSystem (document);
 }
 
-bool DesktopServices::openWebPage (const juce::URL& page)
+juce::Result DesktopServices::openWebPage (const juce::URL& page)
 {
     if (const auto& replacement = installedOpeners().openWebPage)
         return replacement (page);

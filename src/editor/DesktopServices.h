@@ -13,9 +13,10 @@
 /// of it (a space, a quote, "$(...)" in a folder name taken from the environment) can change
 /// what runs. An argument that starts with "-" is refused, so it cannot pass for an option.
 ///
-/// The openers report whether the request was handed to the desktop; what the desktop makes of
-/// it afterwards is not known here. Tests install openers of their own (`ScopedReplacement`),
-/// so that nothing is opened.
+/// The openers report whether the request was handed to the desktop, and when it was not, why,
+/// in words for the user ("Cannot open: xdg-open is missing"). What the desktop makes of a
+/// request afterwards is not known here: nothing waits for the program that was started. Tests
+/// install openers of their own (`ScopedReplacement`), so that nothing is opened.
 /// Threads: the message thread.
 class DesktopServices
 {
@@ -25,8 +26,8 @@ public:
     /// The two openers, as tests replace them.
     struct Openers
     {
-        std::function<bool (const juce::File&)> openDocument;
-        std::function<bool (const juce::URL&)> openWebPage;
+        std::function<juce::Result (const juce::File&)> openDocument;
+        std::function<juce::Result (const juce::URL&)> openWebPage;
     };
 
     /// The name of the user manual's file.
@@ -52,11 +53,12 @@ public:
     /// The first of `userManualCandidates` that is an existing file; none when there is none.
     [[nodiscard]] static std::optional<juce::File> findUserManual();
 
-    /// Opens `document` with the desktop's default application for it.
-    static bool openDocument (const juce::File& document);
+    /// Opens `document` with the desktop's default application for it. Fails when the request
+    /// could not be handed to the desktop; the error message says why, for the user.
+    static juce::Result openDocument (const juce::File& document);
 
-    /// Opens `page` in the default web browser.
-    static bool openWebPage (const juce::URL& page);
+    /// Opens `page` in the default web browser; fails as `openDocument` does.
+    static juce::Result openWebPage (const juce::URL& page);
 
     /// Installs `openers` for its lifetime, then puts back the ones it replaced. Nests; destroy
     /// in reverse order of construction. Pre: both openers are set.
@@ -75,6 +77,6 @@ public:
 
 private:
     /// The platform's own openers (one source file per platform).
-    static bool openDocumentWithSystem (const juce::File& document);
-    static bool openWebPageWithSystem (const juce::URL& page);
+    static juce::Result openDocumentWithSystem (const juce::File& document);
+    static juce::Result openWebPageWithSystem (const juce::URL& page);
 };

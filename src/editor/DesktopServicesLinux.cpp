@@ -96,17 +96,18 @@ std::optional<pid_t> spawnFirstOf (const std::vector<std::string>& programs, cha
 }
 
 /// Runs xdg-open with `argument` as its only argument and returns without waiting for it; its
-/// exit status is collected later, on the message thread (`ChildProcessReaper`). Returns false
-/// when no xdg-open was found or none could be started.
-bool launchXdgOpen (const juce::String& argument)
+/// exit status is collected later, on the message thread (`ChildProcessReaper`). Fails, saying
+/// why for the user, when no xdg-open was found or none could be started: a desktop without
+/// xdg-utils, or an xdg-open that the system cannot run.
+juce::Result launchXdgOpen (const juce::String& argument)
 {
     if (argument.isEmpty() || argument.startsWithChar ('-'))
-        return false;
+        return juce::Result::fail ("Cannot open: not a file or address");
 
     const auto programs = findXdgOpen();
 
     if (programs.empty())
-        return false;
+        return juce::Result::fail ("Cannot open: xdg-open is missing");
 
     std::string argumentText = argument.toStdString();
     std::string programName = "xdg-open";
@@ -115,10 +116,10 @@ bool launchXdgOpen (const juce::String& argument)
     const auto child = spawnFirstOf (programs, arguments);
 
     if (! child.has_value())
-        return false;
+        return juce::Result::fail ("Cannot open: xdg-open fails to start");
 
     ChildProcessReaper::getInstance()->collectWhenEnded (*child);
-    return true;
+    return juce::Result::ok();
 }
 
 } // namespace
@@ -134,12 +135,12 @@ juce::Array<juce::File> DesktopServices::userManualCandidates()
     return candidates;
 }
 
-bool DesktopServices::openDocumentWithSystem (const juce::File& document)
+juce::Result DesktopServices::openDocumentWithSystem (const juce::File& document)
 {
     return launchXdgOpen (document.getFullPathName());
 }
 
-bool DesktopServices::openWebPageWithSystem (const juce::URL& page)
+juce::Result DesktopServices::openWebPageWithSystem (const juce::URL& page)
 {
     return launchXdgOpen (page.toString (false));
 }

@@ -10,14 +10,14 @@ juce::Array<juce::File> DesktopServices::userManualCandidates()
     return { juce::File ("/Library/Application Support/halvex/QUORAL/QUORAL User Manual.pdf") };
 }
 
-bool DesktopServices::openDocumentWithSystem (const juce::File& document)
+juce::Result DesktopServices::openDocumentWithSystem (const juce::File& document)
 {
-    return document.startAsProcess();
+    return document.startAsProcess() ? juce::Result::ok() : juce::Result::fail ("Cannot open: no viewer for PDF");
 }
 
-bool DesktopServices::openWebPageWithSystem (const juce::URL& page)
+juce::Result DesktopServices::openWebPageWithSystem (const juce::URL& page)
 {
-    return page.launchInDefaultBrowser();
+    return page.launchInDefaultBrowser() ? juce::Result::ok() : juce::Result::fail ("Cannot open: no web browser");
 }
 
 #endif

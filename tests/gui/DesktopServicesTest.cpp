@@ -274,14 +274,14 @@ TEST (DesktopServices, TheOpenerHandsXdgOpenItsArgumentAsOneWordThatNoShellReads
     const auto document = root.getChildFile ("it's \"a\" $(touch " + marker.getFullPathName() + "); `true` & manual.pdf");
     ASSERT_TRUE (document.create());
 
-    EXPECT_TRUE (DesktopServices::openDocument (document));
+    EXPECT_TRUE (DesktopServices::openDocument (document).wasOk());
     auto arguments = waitForRecord (record);
     ASSERT_TRUE (arguments.has_value());
     EXPECT_EQ (*arguments, "1\n" + document.getFullPathName() + "\n");
     EXPECT_FALSE (marker.exists()) << "no shell read the argument";
 
     ASSERT_TRUE (record.deleteFile());
-    EXPECT_TRUE (DesktopServices::openWebPage (juce::URL ("https://quoral.example.org")));
+    EXPECT_TRUE (DesktopServices::openWebPage (juce::URL ("https://quoral.example.org")).wasOk());
     arguments = waitForRecord (record);
     ASSERT_TRUE (arguments.has_value());
     EXPECT_EQ (*arguments, "1\nhttps://quoral.example.org\n");
@@ -299,8 +299,8 @@ TEST (DesktopServices, WithoutXdgOpenNothingRunsAndTheOpenerSaysSo)
     root.setAsCurrentWorkingDirectory();
     const ScopedEnvironmentVariable path ("PATH", "bin:./bin:" + root.getChildFile ("empty").getFullPathName().toStdString());
 
-    EXPECT_FALSE (DesktopServices::openWebPage (juce::URL ("https://quoral.example.org")));
-    EXPECT_FALSE (DesktopServices::openDocument (root.getChildFile ("manual.pdf")));
+    EXPECT_EQ (DesktopServices::openWebPage (juce::URL ("https://quoral.example.org")).getErrorMessage(), "Cannot open: xdg-open is missing");
+    EXPECT_EQ (DesktopServices::openDocument (root.getChildFile ("manual.pdf")).getErrorMessage(), "Cannot open: xdg-open is missing");
     previousWorkingDirectory.setAsCurrentWorkingDirectory();
 
     juce::Thread::sleep (200);
@@ -337,7 +337,7 @@ TEST (DesktopServices, TheProgramGetsNoneOfTheHostsFilesRunsInASessionOfItsOwnAn
         const juce::ScopeGuard restoreDisposition { [previousDisposition] { std::signal (SIGCHLD, previousDisposition); } };
         record.deleteFile();
 
-        ASSERT_TRUE (DesktopServices::openWebPage (juce::URL ("https://quoral.example.org")));
+        ASSERT_TRUE (DesktopServices::openWebPage (juce::URL ("https://quoral.example.org")).wasOk());
         ASSERT_TRUE (waitForRecord (record).has_value());
 
         const juce::File openFilesRecord (record.getFullPathName() + ".files");

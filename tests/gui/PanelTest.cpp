@@ -23,6 +23,7 @@
 #include <Palette.h>
 #include <ProductVersion.h>
 #include <Settings.h>
+#include <SharedFonts.h>
 #include <compat/StringWidth.h>
 
 #include <gtest/gtest.h>
@@ -79,8 +80,8 @@ struct OpenRequests
 
     DesktopServices::Openers openers()
     {
-        return { [this] (const juce::File& file) { documents.push_back (file); return true; },
-                 [this] (const juce::URL& page) { pages.push_back (page); return true; } };
+        return { [this] (const juce::File& file) { documents.push_back (file); return juce::Result::ok(); },
+                 [this] (const juce::URL& page) { pages.push_back (page); return juce::Result::ok(); } };
     }
 };
 
@@ -370,6 +371,105 @@ TEST_F (Panels, AboutButtonsOpenTheInstalledManualAndTheProductPage)
 
     dispatchPendingMessages();
     EXPECT_EQ (shownPanel (*editor), about) << "clicking either button leaves the panel open";
+}
+
+TEST_F (Panels, AboutButtonsSayWhyNothingOpenedWhenXdgOpenIsMissingOrCannotStart)
+{
+    const ScopedTemporaryHome home;
+    const auto root = juce::File (juce::String (home.path().string()));
+    const auto systemData = root.getChildFile ("system/share");
+    const ScopedEnvironmentVariable dataDirs ("XDG_DATA_DIRS", systemData.getFullPathName().toStdString());
+    const auto manual = systemData.getChildFile ("halvex/QUORAL/QUORAL User Manual.pdf");
+    ASSERT_TRUE (manual.create());
+
+    // Three desktops, each a folder that PATH names alone: none has xdg-open; one has an
+    // xdg-open the system cannot run (its interpreter is missing); one has a stand-in that
+    // writes down its arguments, and does nothing else.
+    const auto record = root.getChildFile ("arguments.txt");
+    const auto withoutXdgOpen = root.getChildFile ("without");
+    const auto withBrokenXdgOpen = root.getChildFile ("broken");
+    const auto withXdgOpen = root.getChildFile ("working");
+
+    const auto writeXdgOpen = [] (const juce::File& folder, const juce::String& script) {
+        const auto program = folder.getChildFile ("xdg-open");
+        return folder.createDirectory() && program.replaceWithText (script, false, false, "\n") && program.setExecutePermission (true);
+    };
+
+    ASSERT_TRUE (withoutXdgOpen.createDirectory());
+    ASSERT_TRUE (writeXdgOpen (withBrokenXdgOpen, "#!" + root.getChildFile ("no-such-shell").getFullPathName() + "\n"));
+    ASSERT_TRUE (writeXdgOpen (withXdgOpen, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record.getFullPathName() + ".part'\n/bin/mv '"
+                                                + record.getFullPathName() + ".part' '" + record.getFullPathName() + "'\n"));
+
+    auto editor = createEditor();
+    const TestWindow window (*editor);
+    ASSERT_TRUE (waitUntilDrawn (*editor));
+    editor->getViewController().showAboutPanel();
+    auto* about = shownPanelOfType<AboutPanel> (*editor);
+    ASSERT_NE (about, nullptr);
+    auto& userGuide = about->getUserGuideButton();
+    auto& website = about->getWebsiteButton();
+
+    struct Case
+    {
+        const char* name;
+        juce::File path;
+        std::optional<juce::String> message; // none: the request reaches xdg-open
+    };
+
+    // The working one last: a click that gets through brings the button's own text back.
+    for (const auto& c : { Case { "no xdg-open", withoutXdgOpen, juce::String ("Cannot open: xdg-open is missing") },
+                           Case { "an xdg-open that cannot start", withBrokenXdgOpen, juce::String ("Cannot open: xdg-open fails to start") },
+                           Case { "a working xdg-open", withXdgOpen, std::nullopt } })
+    {
+        SCOPED_TRACE (c.name);
+        const ScopedEnvironmentVariable path ("PATH", c.path.getFullPathName().toStdString());
+
+        struct Request
+        {
+            PanelBase::PanelButton& button;
+            juce::String ownText;
+            juce::String argument; // what xdg-open is handed
+        };
+
+        for (const auto& request : { Request { userGuide, "Open User Guide", manual.getFullPathName() },
+                                     Request { website, "Visit halvex online", "https://quoral.example.org" } })
+        {
+            SCOPED_TRACE (request.ownText);
+            record.deleteFile();
+            click (request.button, request.button.getLocalBounds().getCentre().toFloat());
+
+            if (c.message.has_value())
+            {
+                EXPECT_EQ (request.button.getButtonText(), *c.message);
+                EXPECT_LE (getStringWidth (getSharedFonts().panelButtonFont, *c.message), static_cast<float> (request.button.getWidth()) - 8.0f)
+                    << "the whole message fits on the button";
+                continue;
+            }
+
+            EXPECT_EQ (request.button.getButtonText(), request.ownText);
+            ASSERT_TRUE (runMessageLoopUntil ([&record] { return record.existsAsFile(); })) << "nothing reached xdg-open";
+            EXPECT_EQ (record.loadFileAsString(), "1\n" + request.argument + "\n");
+        }
+
+        if (c.path == withoutXdgOpen)
+        {
+            // Once the screen shows the message: as wide there as the button paints it now.
+            const auto textWidth = [] (const juce::Image& button) {
+                const auto inside = button.getClippedImage (button.getBounds().reduced (4));
+                return boundsOfPixelsUnlike (inside, inside.getPixelAt (0, inside.getHeight() / 2), 24).getWidth();
+            };
+            const auto messageWidth = textWidth (renderComponent (website, Palette::panelBackgroundColour));
+            const auto websiteInEditor = editor->getLocalArea (&website, website.getLocalBounds());
+            juce::Image screen;
+            EXPECT_TRUE (runMessageLoopUntil ([&] {
+                screen = captureScreen (editor->getScreenBounds());
+                return std::abs (textWidth (screen.getClippedImage (websiteInEditor)) - messageWidth) <= 2;
+            })) << "the screen shows the message";
+            writePng (screen, "panel-about-cannot-open");
+        }
+    }
+
+    EXPECT_EQ (shownPanel (*editor), about);
 }
 
 TEST_F (Panels, PreferenceTogglesReachTheStateTheModelAndTheSettingsFile)

@@ -1,6 +1,7 @@
 // The spectral view in the editor: the geometry it gives its renderer, the region flags from
 // the band and bypass parameters, the scale labels, the Shift crosshair, the hand-over of the
-// renderer's images, and screenshots of the whole window with live spectra.
+// renderer's images, and screenshots of the whole window with live spectra (also with the
+// crosshair over them).
 
 #include "ComponentImage.h"
 #include "EditorFixture.h"
@@ -332,7 +333,6 @@ TEST_F (SpectralViewInEditor, ShiftShowsACrosshairAwayFromTheMarker)
             shot = captureScreen (view.getScreenBounds());
             return colourDistance (shot.getPixelAt (200, 20), background) > 4;
         }));
-        writePng (captureScreen (editor->getScreenBounds()), "spectral-view-crosshair");
 
         EXPECT_GT (colourDistance (shot.getPixelAt (200, 330), background), 4) << "the vertical line reaches the labels";
         EXPECT_GT (colourDistance (shot.getPixelAt (20, 150), background), 4);
@@ -399,6 +399,29 @@ TEST_F (SpectralViewInEditor, ScreenshotWithLiveSpectra)
     EXPECT_EQ (countOf (shot, { 0, 376, 912, 22 }, Palette::envelopeInputColour, 12), 0);
     EXPECT_EQ (countOf (shot, { 0, 376, 912, 22 }, Palette::envelopeLowBandColour, 40), 0);
     EXPECT_EQ (countOf (shot, { 0, 376, 912, 22 }, Palette::envelopeHighBandColour, 40), 0);
+
+    // Shift held with the pointer on the peak of the tone's lowest partial (150 Hz): the
+    // crosshair and its readouts over the live curves (the manual's picture of it).
+    auto& view = editor->getContent().getSpectralView();
+    const juce::Point<float> onThePeak { 275.0f, 198.0f };
+    moveMouse (view, onThePeak);
+
+    {
+        const ScopedHeldModifierKeys shift (view, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+        ASSERT_TRUE (view.isCrosshairVisible());
+        const auto readout = SpectralView::crosshairReadout (onThePeak, view.getWidth(), view.getHeight(), juce::Font (18.0f));
+        const auto frequencyBox = editor->getLocalArea (&view, readout.frequencyBox.toNearestInt());
+        const auto levelBox = editor->getLocalArea (&view, readout.levelBox.toNearestInt());
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] {
+            return showsAllThreeCurves() && regionContains (shot, frequencyBox, Palette::spectrumScaleColour, 12)
+                   && regionContains (shot, levelBox, Palette::spectrumScaleColour, 12);
+        }));
+        writePng (shot, "spectral-view-crosshair");
+    }
+
+    EXPECT_FALSE (view.isCrosshairVisible());
+    moveMouseOutOfWindow (view);
 
     // Bypassed: the input alone, as a fading trail; the marker and the scale dim, the band
     // areas darker.
