@@ -22,6 +22,8 @@ not hide another:
                 which hosts count as an edit of the session and ask to save before they quit):
                 none while the window is open and nothing is touched, one after each click in
                 the window.
+  typed-split   "abc" and "o.5" typed into the split-frequency label leave the split alone (no
+                "splitFreq" reaches the host); "50" sets it to 50 Hz.
   nan-close     "nan" typed into the split-frequency label, then the host is told to quit
                 (SIGTERM, as a desktop session's logout would): the time it takes to exit, or
                 "hung" when it has not exited after --close-timeout seconds (it is then killed).
@@ -449,28 +451,52 @@ class RealHostSession:
         bright = [x for x, value in enumerate(row) if value > background + 60]
         return round(sum(bright) / len(bright)) if bright else None
 
-    def check_nan_close(self) -> CheckResult:
+    def type_into_split_label(self, text: str, picture: str) -> bool:
+        """Double-clicks the split marker's label, types `text` over what it holds and presses
+        Return, as a user does; False when the marker was not found."""
         marker_x = self.find_split_marker_x()
         if marker_x is None:
-            return CheckResult("nan-close", False, "the split marker was not found (see find-split-marker.png)")
+            return False
         # Over the marker's handle its label shows, beside it on the side with more room.
         self.move_to((marker_x, SPLIT_HANDLE_Y), settle=0.3)
         self.nudge_pointer()
         time.sleep(0.4)
-        self.screenshot("split-label-shown.png")
+        self.screenshot(f"split-label-shown-{picture}.png")
         side = -1 if marker_x > EDITOR_SIZE[0] // 2 else 1
         self.move_to((marker_x + side * SPLIT_LABEL_OFFSET, SPLIT_HANDLE_Y), settle=0.3)
-        typed = time.monotonic()
         self.xdotool("click", "--repeat", "2", "--delay", "80", "1")
         # Each step ends with a small pointer move, as a user's hand makes: the steps then reach
         # the window even where clicks and keys are handled late.
         self.nudge_pointer()
         time.sleep(0.5)
-        self.screenshot("split-label-editing.png")
+        self.screenshot(f"split-label-editing-{picture}.png")
         self.xdotool("key", "ctrl+a")
-        self.xdotool("type", "--delay", "40", "nan")
+        self.xdotool("type", "--delay", "40", text)
         self.xdotool("key", "Return")
         self.nudge_pointer()
+        return True
+
+    def check_typed_split(self) -> CheckResult:
+        """Text that holds no number leaves the split alone; a number sets it."""
+        seen = []
+        for text, expected in (("abc", None), ("o.5", None), ("50", 50.0)):
+            typed = time.monotonic()
+            if not self.type_into_split_label(text, text):
+                return CheckResult("typed-split", False, "the split marker was not found (see find-split-marker.png)")
+            time.sleep(1.0)
+            self.screenshot(f"after-{text}.png")
+            sent = [m.value for m in self.dump.since(typed, "plugin->ui", "splitFreq")]
+            seen.append(f'"{text}": {", ".join(v or "?" for v in sent) or "nothing"}')
+            if expected is None and sent:
+                return CheckResult("typed-split", False, f"splitFreq changed ({'; '.join(seen)})")
+            if expected is not None and not any(v is not None and abs(float(v) - expected) < 0.01 for v in sent):
+                return CheckResult("typed-split", False, f"splitFreq {expected:g} never reached the host ({'; '.join(seen)})")
+        return CheckResult("typed-split", True, f"splitFreq reported to the host after {'; '.join(seen)}")
+
+    def check_nan_close(self) -> CheckResult:
+        typed = time.monotonic()
+        if not self.type_into_split_label("nan", "nan"):
+            return CheckResult("nan-close", False, "the split marker was not found (see find-split-marker.png)")
         time.sleep(1.0)
         reported = [m.value for m in self.dump.since(typed, "plugin->ui", "splitFreq")]
         try:
@@ -634,6 +660,7 @@ def main() -> int:
                   ("knob-drag", session.check_knob_drag),
                   ("bypass-button", session.check_bypass_button),
                   ("preset-marker", session.check_preset_marker),
+                  ("typed-split", session.check_typed_split),
                   ("nan-close", session.check_nan_close),
                   ("fits-screen", session.check_fits_screen)]
         wanted = {name for name in args.only.split(",") if name}
