@@ -4,10 +4,12 @@
 # and the user manual into the user's data folder, where the Standalone's About panel finds it.
 # With --bench it also builds and runs the benchmarks.
 #
-# Run it as yourself: it asks sudo for the packages only. Run through sudo, it installs the packages
-# and then builds and installs as the user who ran sudo; run as root in a checkout of another
-# user's, it installs the packages and stops, saying what that user runs next. Either way no file
-# of root's is left in the checkout, and the plug-ins land where that user's hosts look.
+# Run it as yourself: it asks sudo for the packages only. As root it goes by who owns the checkout:
+# root's own checkout is built for root; a checkout of the user who ran sudo (`sudo` before the
+# command, or a root shell that sudo opened) is built as that user; in another user's checkout it
+# installs the packages and stops, saying what that user runs next. Each time it says which it
+# does. No file of root's is left in a user's checkout, and the plug-ins land where the hosts of
+# the user they were built for look.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +23,11 @@ done
 
 ./scripts/install-dependencies.sh
 
+# Prints each argument as a line of its own.
+say() {
+  printf '%s\n' "$@"
+}
+
 # Prints each argument as a line of its own after a blank line, and stops.
 stop() {
   printf '\n' >&2
@@ -28,16 +35,29 @@ stop() {
   exit 1
 }
 
+# As root, whom to build for is decided by who owns the checkout and who ran sudo (`sudo
+# ./scripts/build-and-run.sh`, or a root shell that sudo opened: `sudo -i`, `sudo su`, `sudo bash`).
 if [ "$(id -u)" -eq 0 ]; then
   checkout_owner="$(stat -c %U .)"
-  if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
-    runuser -u "$SUDO_USER" -- test -w . ||
-      stop "The packages are installed, but $SUDO_USER cannot write to this checkout (it belongs to" \
-           "$checkout_owner). Clone QUORAL as $SUDO_USER and run ./scripts/build-and-run.sh there."
-    echo "Building and installing QUORAL for $SUDO_USER (who ran sudo), as $SUDO_USER."
-    exec runuser -u "$SUDO_USER" -- "$(pwd)/scripts/build-and-run.sh" "$@"
-  fi
-  if [ "$checkout_owner" != root ]; then
+  sudo_user="${SUDO_USER:-}"
+  [ "$sudo_user" != root ] || sudo_user=""
+  if [ "$checkout_owner" = root ]; then
+    if [ -n "$sudo_user" ]; then
+      say "This checkout belongs to root, so QUORAL is built and installed for root, into root's plug-in" \
+          "folders, not for $sudo_user, who ran sudo. For $sudo_user, clone QUORAL as $sudo_user and run" \
+          "./scripts/build-and-run.sh there."
+    fi
+  elif [ -n "$sudo_user" ] && runuser -u "$sudo_user" -- test -w .; then
+    if [ "$sudo_user" = "$checkout_owner" ]; then
+      say "Building and installing QUORAL as $sudo_user, who ran sudo and owns this checkout: the plug-ins" \
+          "go into $sudo_user's own plug-in folders, where $sudo_user's hosts look, and no file in the" \
+          "checkout becomes root's."
+    else
+      say "Building and installing QUORAL as $sudo_user, who ran sudo and can write to this checkout" \
+          "(it belongs to $checkout_owner): the plug-ins go into $sudo_user's own plug-in folders."
+    fi
+    exec runuser -u "$sudo_user" -- "$(pwd)/scripts/build-and-run.sh" "$@"
+  else
     stop "The packages are installed. Build and install as $checkout_owner, who owns this checkout, not" \
          "as root: the plug-ins go into the home folder of whoever builds them, where only that" \
          "user's hosts look, and the build folder would belong to root. As $checkout_owner, run:" \
@@ -54,7 +74,7 @@ for folder in build build/release; do
     stop "$(realpath "$folder") belongs to $(stat -c %U "$folder"), and $(id -un) cannot write to it" \
          "(an earlier run as root made it). Remove it as root, then run this again:" \
          "" "  sudo rm -rf $(printf '%q' "$(realpath "$folder")")" \
-         "" "(without sudo: su -c 'rm -rf $(printf '%q' "$(realpath "$folder")")')"
+         "" "(without sudo: su -c $(printf '%q' "rm -rf $(printf '%q' "$(realpath "$folder")")"))"
   fi
 done
 

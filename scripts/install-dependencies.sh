@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, testing and benchmarking QUORAL needs.
-# Idempotent. Run it as yourself: it asks sudo for the installation only (run as root, it installs
-# directly); on a system without sudo it says how to install them as root with `su -c`. When a
+# Idempotent. Run it as yourself: it asks sudo for the installation only, and for a password only
+# where sudo wants one (run as root, it installs directly); without sudo, or where sudo refuses or
+# gets no password, it says how to install them as root with `su -c`. When a
 # package is missing it first updates the package lists (a fresh Debian 12 has none, and apt would
 # find no package); with everything installed it touches neither the network nor apt.
 set -euo pipefail
@@ -41,8 +42,10 @@ fi
 # front end takes the default answer instead of stopping the install with a dialog. sudo resets the
 # environment, so the setting goes through `env`, which sudo runs as root.
 as_root=(env DEBIAN_FRONTEND=noninteractive)
+user="$(id -un)"
 
-# Without a sudo that lets the user install, says how to install as root, and stops.
+# Says why the packages cannot be installed from here ($1), how to install them as root (the
+# sentence led by $2, "Install" unless given), and stops.
 stop_with_su_hint() {
   local this_script
   this_script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
@@ -50,17 +53,40 @@ stop_with_su_hint() {
 
 QUORAL needs these Debian packages: ${missing[*]}
 
-$1 Install them as root (su asks for root's password), then run your command again as yourself:
+$1 ${2:-Install} them as root (su asks for root's password), then run your command again as yourself:
 
   su -c $(printf '%q' "$(printf '%q' "$this_script")")
 EOF
   exit 1
 }
 
+# Asks sudo whether it runs the install's own command (`env` as root) for this user. sudo speaks
+# English here, since its answer is read below.
+sudo_runs_the_install() {
+  LC_ALL=C sudo "$@" "${as_root[@]}" true
+}
+
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || stop_with_su_hint "This system has no sudo, and only root can install packages."
-  # Asks for the password once, before anything is installed.
-  sudo -v || stop_with_su_hint "sudo does not let $(id -un) install packages."
+  # A user whom sudo lets run commands without a password (a cloud image's default user, with a
+  # NOPASSWD line) goes straight on. `sudo -v` would ask such a user for a password they may not
+  # have: it wants one unless every sudoers line of the user is NOPASSWD.
+  if ! sudo_runs_the_install -n 2>/dev/null; then
+    # Asks for the password once, before anything is installed; sudo then remembers it for the
+    # install's commands. Its messages reach the terminal as they come, and are kept to tell a
+    # refusal from a password not given.
+    sudo_messages="$(mktemp)"
+    trap 'rm -f "$sudo_messages"' EXIT
+    sudo_status=0
+    sudo_runs_the_install 2> >(tee "$sudo_messages" >&2) || sudo_status=$?
+    wait $! 2>/dev/null || true
+    if [ "$sudo_status" -ne 0 ]; then
+      if grep -qE "not in the sudoers|not allowed to (run|execute)|may not run sudo" "$sudo_messages"; then
+        stop_with_su_hint "sudo does not let $user install packages."
+      fi
+      stop_with_su_hint "sudo needs $user's password to install them and did not get it: run your command again in a terminal and type the password when sudo asks for it." "Or install"
+    fi
+  fi
   as_root=(sudo "${as_root[@]}")
 fi
 

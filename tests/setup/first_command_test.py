@@ -1,16 +1,18 @@
 """Who the first command runs as, and what it asks of root.
 
 scripts/build-and-run.sh and scripts/install-dependencies.sh run from a copy of the scripts, with
-stand-ins first on PATH for what touches the system: dpkg-query (every package missing), apt-get,
-sudo (which resets the environment as the real one does), runuser and cmake, each writing down how
-it was called. The cases as an ordinary user run as `nobody` when the test runs as root; the cases
-as root need root and are skipped without it.
+stand-ins first on PATH for what touches the system, each writing down how it was called:
+dpkg-query (every package missing until apt-get has run), apt-get, cmake, runuser (which really runs
+the command as the user, with that user's home folder) and sudo in the ways real sudo is set up
+(it resets the environment as the real one does). The cases as an ordinary user run as `nobody`
+when the test runs as root; the cases as root need root and are skipped without it.
 """
 
 from __future__ import annotations
 
 import os
 import pwd
+import shlex
 import shutil
 import stat
 import subprocess
@@ -22,20 +24,46 @@ SCRIPTS = Path(__file__).resolve().parents[2] / "scripts"
 IS_ROOT = os.geteuid() == 0
 UNPRIVILEGED = "nobody"
 
-RECORDER = """#!/bin/sh
-echo "$(basename "$0") $* | DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-} uid=$(id -u)" >> "$CALLS"
+RECORD = 'echo "$(basename "$0") $* | DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-} uid=$(id -u)" >> "$CALLS"\n'
+
+# sudo as each kind of machine sets it up, with no terminal (as in CI): a password it wants is
+# typed by the user where the kind says so. A password once typed is remembered, as sudo's
+# timestamp does. The command runs with sudo's environment reset.
+SUDO = """#!/bin/sh
+{record}kind={kind}
+stamp="$(dirname "$CALLS")/sudo-remembers-the-password"
+if [ "$1" = -n ]; then non_interactive=yes; shift; else non_interactive=no; fi
+if [ "$1" = -v ]; then validate=yes; shift; else validate=no; fi
+# nopasswd: a NOPASSWD: ALL line beside group sudo's line, and no password (a cloud image's user):
+# commands need none, but -v wants every matching line to be NOPASSWD.
+needs_password=yes
+if [ "$kind" = nopasswd ] && [ "$validate" = no ]; then needs_password=no; fi
+if [ "$kind" = password ] && [ -e "$stamp" ]; then needs_password=no; fi
+if [ "$needs_password" = yes ]; then
+  if [ "$non_interactive" = yes ]; then echo "sudo: a password is required" >&2; exit 1; fi
+  echo "password asked | uid=$(id -u)" >> "$CALLS"
+  echo "[sudo] password for $(id -un): " >&2
+  case "$kind" in
+    password) touch "$stamp" ;;
+    refusing) echo "$(id -un) is not in the sudoers file." >&2; exit 1 ;;
+    *) echo "sudo: no password was provided" >&2; exit 1 ;;
+  esac
+fi
+[ "$validate" = yes ] && exit 0
+exec env -i PATH="$PATH" CALLS="$CALLS" "$@"
 """
 
-STAND_INS = {
-    "dpkg-query": "#!/bin/sh\nexit 1\n",
-    "apt-get": RECORDER,
-    "runuser": RECORDER,
-    "cmake": RECORDER,
-    # sudo's env_reset: the command sees none of the caller's environment but what sudo sets.
-    "sudo": RECORDER + '[ "$1" = -v ] && exit 0\nexec env -i PATH="$PATH" CALLS="$CALLS" "$@"\n',
-    "refusing-sudo": RECORDER + 'echo "$(id -un) is not in the sudoers file." >&2\nexit 1\n',
-}
+SUDO_KINDS = ("nopasswd", "password", "refusing", "unanswered")
 
+STAND_INS = {
+    "dpkg-query": '#!/bin/sh\n[ -e "$(dirname "$CALLS")/installed" ] && echo "install ok installed" && exit 0\nexit 1\n',
+    "apt-get": "#!/bin/sh\n" + RECORD + 'touch "$(dirname "$CALLS")/installed"\n',
+    "cmake": "#!/bin/sh\n" + RECORD,
+    # As `runuser -u <user> -- <command>`: the command runs as that user, with the user's home
+    # folder (USER_HOME here) in HOME and the rest of the environment kept.
+    "runuser": "#!/bin/sh\n" + RECORD + '[ "$1" = -u ] || exit 2\nuser="$2"\nshift 2\n[ "$1" = -- ] && shift\n'
+               'exec setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups env HOME="$USER_HOME" "$@"\n',
+}
 
 class Run:
     def __init__(self, result: subprocess.CompletedProcess, calls: list[str]):
@@ -56,7 +84,15 @@ class FirstCommandTest(unittest.TestCase):
         shutil.copytree(SCRIPTS, self.checkout / "scripts")
         self.home = self.work / "home"
         self.home.mkdir()
-        self.calls = self.work / "calls"
+        self.user_home = self.work / "user-home"
+        self.user_home.mkdir()
+        if IS_ROOT:
+            shutil.chown(self.user_home, UNPRIVILEGED)
+        # The stand-ins of every user write here.
+        record = self.work / "record"
+        record.mkdir()
+        record.chmod(0o777)
+        self.calls = record / "calls"
         self.calls.touch()
         self.calls.chmod(0o666)
 
@@ -78,15 +114,14 @@ class FirstCommandTest(unittest.TestCase):
         shutil.rmtree(cls.shared, ignore_errors=True)
 
     def path_with(self, sudo: str | None) -> str:
-        """A PATH of the stand-ins, `sudo` (the name of a sudo stand-in, or None for no sudo at
-        all), and every other program of the system."""
+        """A PATH of the stand-ins, sudo (one of SUDO_KINDS, or None for no sudo at all), and every
+        other program of the system."""
         stand_ins = self.work / "stand-ins"
         stand_ins.mkdir(exist_ok=True)
-        for name, text in STAND_INS.items():
-            if name in ("sudo", "refusing-sudo"):
-                if name != sudo:
-                    continue
-                name = "sudo"
+        programs = dict(STAND_INS)
+        if sudo:
+            programs["sudo"] = SUDO.format(record=RECORD, kind=sudo)
+        for name, text in programs.items():
             program = stand_ins / name
             program.write_text(text)
             program.chmod(0o755)
@@ -95,7 +130,7 @@ class FirstCommandTest(unittest.TestCase):
     def run_script(self, script: str, *, as_root: bool, sudo: str | None = None,
                    sudo_user: str | None = None) -> Run:
         environment = {"PATH": self.path_with(sudo), "HOME": str(self.home), "CALLS": str(self.calls),
-                       "DEBIAN_FRONTEND": ""}
+                       "USER_HOME": str(self.user_home), "DEBIAN_FRONTEND": ""}
         if sudo_user:
             environment["SUDO_USER"] = sudo_user
         command = [str(self.checkout / "scripts" / script)]
@@ -111,17 +146,23 @@ class FirstCommandTest(unittest.TestCase):
             for name in folders + files:
                 shutil.chown(Path(folder) / name, user)
 
-    def test_an_ordinary_user_installs_through_sudo_and_keeps_the_install_non_interactive(self):
-        run = self.run_script("install-dependencies.sh", as_root=False, sudo="sudo")
-        self.assertEqual(run.status, 0, run.output)
-        apt = run.calls_of("apt-get")
-        self.assertEqual(len(apt), 2, run.calls)
-        for call in apt:
-            self.assertIn("DEBIAN_FRONTEND=noninteractive", call)
-        self.assertIn("xdg-utils", apt[1])
+    def test_an_ordinary_user_installs_through_sudo_asked_for_a_password_only_where_sudo_wants_one(self):
+        for sudo, passwords_asked in (("nopasswd", 0), ("password", 1)):
+            with self.subTest(sudo=sudo):
+                self.calls.write_text("")
+                run = self.run_script("install-dependencies.sh", as_root=False, sudo=sudo)
+                self.assertEqual(run.status, 0, run.output)
+                self.assertEqual(len(run.calls_of("password asked |")), passwords_asked, run.calls)
+                apt = run.calls_of("apt-get")
+                self.assertEqual(len(apt), 2, run.calls)
+                for call in apt:
+                    self.assertIn("DEBIAN_FRONTEND=noninteractive", call)
+                self.assertIn("xdg-utils", apt[1])
+                (self.calls.parent / "installed").unlink()
 
-    def test_without_a_sudo_that_installs_it_says_how_to_install_as_root_with_su(self):
-        cases = [(None, "This system has no sudo"), ("refusing-sudo", "sudo does not let")]
+    def test_without_a_sudo_that_installs_it_says_why_and_how_to_install_as_root_with_su(self):
+        cases = [(None, "This system has no sudo"), ("refusing", "sudo does not let"),
+                 ("unanswered", "sudo needs nobody's password to install them and did not get it")]
         for sudo, reason in cases:
             with self.subTest(sudo=sudo or "none"):
                 self.calls.write_text("")
@@ -130,18 +171,33 @@ class FirstCommandTest(unittest.TestCase):
                 self.assertIn(reason, run.output)
                 self.assertIn(f"su -c {self.checkout}/scripts/install-dependencies.sh", run.output)
                 self.assertEqual(run.calls_of("apt-get"), [])
+                if sudo == "unanswered":
+                    self.assertNotIn("does not let", run.output)
+
+    def assert_built_as(self, run: Run, user: str, home: Path):
+        """Every cmake call ran as `user`, and the plug-ins went into `home`."""
+        uid = pwd.getpwnam(user).pw_uid
+        cmake = run.calls_of("cmake")
+        self.assertGreater(len(cmake), 1, run.calls)
+        for call in cmake:
+            self.assertTrue(call.endswith(f"uid={uid}"), call)
+        self.assertIn(f"-DQUORAL_LV2_INSTALL_DIR={home}/.lv2", cmake[0])
+        self.assertIn(f"LV2:  {home}/.lv2/QUORAL.lv2", run.output)
 
     @unittest.skipUnless(IS_ROOT, "needs root")
-    def test_through_sudo_it_installs_the_packages_then_builds_as_the_user_who_ran_sudo(self):
+    def test_through_sudo_in_the_users_checkout_it_installs_the_packages_then_builds_as_that_user(self):
+        # `sudo ./scripts/build-and-run.sh`, and the same from a root shell that sudo opened.
         self.give_checkout_to(UNPRIVILEGED)
         run = self.run_script("build-and-run.sh", as_root=True, sudo_user=UNPRIVILEGED)
         self.assertEqual(run.status, 0, run.output)
-        self.assertEqual(len(run.calls_of("apt-get")), 2, run.calls)
-        self.assertEqual(run.calls_of("runuser"),
-                         [f"runuser -u {UNPRIVILEGED} -- test -w . | DEBIAN_FRONTEND= uid=0",
-                          f"runuser -u {UNPRIVILEGED} -- {self.checkout}/scripts/build-and-run.sh "
-                          "| DEBIAN_FRONTEND= uid=0"])
-        self.assertEqual(run.calls_of("cmake"), [], "root built in the user's checkout")
+        apt = run.calls_of("apt-get")
+        self.assertEqual(len(apt), 2, run.calls)
+        self.assertTrue(all(call.endswith("uid=0") for call in apt), apt)
+        self.assertIn(f"Building and installing QUORAL as {UNPRIVILEGED}, who ran sudo and owns this checkout",
+                      run.output)
+        self.assert_built_as(run, UNPRIVILEGED, self.user_home)
+        roots = [path for path in self.checkout.rglob("*") if path.stat().st_uid == 0]
+        self.assertEqual(roots, [], "root left files in the user's checkout")
 
     @unittest.skipUnless(IS_ROOT, "needs root")
     def test_as_root_in_another_users_checkout_it_installs_the_packages_and_stops_before_building(self):
@@ -155,23 +211,38 @@ class FirstCommandTest(unittest.TestCase):
         self.assertFalse((self.checkout / "build").exists())
 
     @unittest.skipUnless(IS_ROOT, "needs root")
-    def test_as_root_in_roots_own_checkout_it_builds_for_root(self):
-        run = self.run_script("build-and-run.sh", as_root=True)
-        self.assertEqual(run.status, 0, run.output)
-        self.assertEqual(run.calls_of("runuser"), [])
-        self.assertGreater(len(run.calls_of("cmake")), 1, run.calls)
-        self.assertIn(f"LV2:  {self.home}/.lv2/QUORAL.lv2", run.output)
+    def test_as_root_in_roots_own_checkout_it_builds_for_root_also_in_a_root_shell_that_sudo_opened(self):
+        for sudo_user in (None, UNPRIVILEGED):
+            with self.subTest(sudo_user=sudo_user):
+                self.calls.write_text("")
+                run = self.run_script("build-and-run.sh", as_root=True, sudo_user=sudo_user)
+                self.assertEqual(run.status, 0, run.output)
+                self.assertEqual(run.calls_of("runuser"), [])
+                self.assert_built_as(run, "root", self.home)
+                if sudo_user:
+                    self.assertIn(f"This checkout belongs to root, so QUORAL is built and installed for root", run.output)
+                    self.assertIn(f"not for {sudo_user}, who ran sudo", run.output)
 
     def test_a_build_folder_left_by_root_stops_the_user_with_how_to_remove_it(self):
         if not IS_ROOT:
             self.skipTest("needs root to leave a folder of root's")
+        # A path that a shell must be given quoted, with a quote of its own.
+        self.checkout = self.checkout.rename(self.work / "Bob's QUORAL")
         self.give_checkout_to(UNPRIVILEGED)
-        (self.checkout / "build" / "release").mkdir(parents=True)
-        (self.checkout / "build").chmod(stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP | stat.S_IROTH | stat.S_IXOTH)
-        run = self.run_script("build-and-run.sh", as_root=False, sudo="sudo")
+        build = self.checkout / "build"
+        (build / "release").mkdir(parents=True)
+        build.chmod(stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP | stat.S_IROTH | stat.S_IXOTH)
+        run = self.run_script("build-and-run.sh", as_root=False, sudo="nopasswd")
         self.assertEqual(run.status, 1, run.output)
-        self.assertIn(f"sudo rm -rf {self.checkout}/build", run.output)
         self.assertEqual(run.calls_of("cmake"), [])
+
+        lines = run.output.splitlines()
+        with_sudo = next(line for line in lines if line.strip().startswith("sudo rm -rf"))
+        self.assertEqual(shlex.split(with_sudo), ["sudo", "rm", "-rf", str(build)])
+        with_su = next(line for line in lines if "su -c" in line)
+        su_command = shlex.split(with_su[with_su.index("su -c"):].removesuffix(")"))
+        self.assertEqual(su_command[:2], ["su", "-c"], with_su)
+        self.assertEqual(shlex.split(su_command[2]), ["rm", "-rf", str(build)], with_su)
 
 
 if __name__ == "__main__":
