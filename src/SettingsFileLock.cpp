@@ -9,6 +9,27 @@
 namespace
 {
 
+/// The lock of the instances of this copy of the code in this process.
+std::timed_mutex& processWideLock()
+{
+    static std::timed_mutex lock;
+    return lock;
+}
+
+int openLockFileWith (const juce::File& lockFile, int accessMode)
+{
+    // A link is not followed, so the lock never creates or holds a file elsewhere; not blocking,
+    // so that a FIFO in its place cannot hold up the message thread.
+    const auto flags = accessMode | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int descriptor = -1;
+
+    do
+        descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), flags, S_IRUSR | S_IWUSR);
+    while (descriptor < 0 && errno == EINTR);
+
+    return descriptor;
+}
+
 /// The lock file opened (created when missing), or -1 when that cannot be done.
 int openLockFile (const juce::File& lockFile)
 {
@@ -16,15 +37,12 @@ int openLockFile (const juce::File& lockFile)
     if (lockFile.getParentDirectory().createDirectory().failed())
         return -1;
 
-    // Reading is all `flock` needs, and it lets the lock work in a folder made read-only after
-    // the file was created. A link is not followed, so the lock never creates or holds a file
-    // elsewhere; not blocking, so that a FIFO in its place cannot hold up the message thread.
-    const auto flags = O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int descriptor = -1;
+    // For writing, which NFS's emulation of `flock` needs; a local `flock` needs reading only,
+    // which still works on a file system mounted read-only or a lock file made read-only.
+    const auto descriptor = openLockFileWith (lockFile, O_RDWR);
 
-    do
-        descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), flags, S_IRUSR | S_IWUSR);
-    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0 && (errno == EACCES || errno == EROFS))
+        return openLockFileWith (lockFile, O_RDONLY);
 
     return descriptor;
 }
@@ -37,29 +55,44 @@ juce::File SettingsFileLock::getLockFile (const juce::File& settingsFile)
 }
 
 SettingsFileLock::SettingsFileLock (const juce::File& settingsFile)
-    : descriptor (openLockFile (getLockFile (settingsFile)))
+    : processLock (processWideLock(), std::defer_lock)
 {
-    if (descriptor < 0)
+    const auto deadline = std::chrono::steady_clock::now() + maximumWait;
+
+    if (! processLock.try_lock_until (deadline))
         return;
 
-    const auto deadline = std::chrono::steady_clock::now() + maximumWait;
+    descriptor = openLockFile (getLockFile (settingsFile));
+
+    if (descriptor < 0)
+    {
+        processLock.unlock();
+        return;
+    }
 
     // Asked every millisecond: a waiting `flock` has no timeout.
     for (;;)
     {
         if (::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
         {
+            isFileLockHeld = true;
             isHeldByThisLock = true;
             return;
         }
 
-        // Anything but another holder (a file system without locks, say) will not pass by
-        // waiting.
         if (errno != EWOULDBLOCK && errno != EINTR)
+        {
+            // No file lock on this file system (ENOLCK, or EBADF where it is emulated and the
+            // file could be opened for reading only): waiting would not change that.
+            isHeldByThisLock = true;
             return;
+        }
 
         if (std::chrono::steady_clock::now() >= deadline)
+        {
+            processLock.unlock();
             return;
+        }
 
         juce::Thread::sleep (1);
     }
@@ -72,7 +105,7 @@ SettingsFileLock::~SettingsFileLock()
 
     // Let go before closing: a child the host forked meanwhile shares the open file, and the
     // lock would stay with it until it closed its copy too.
-    if (isHeldByThisLock)
+    if (isFileLockHeld)
         ::flock (descriptor, LOCK_UN);
 
     ::close (descriptor);

@@ -1,3 +1,4 @@
+#include "FlockEmulation.h"
 #include "ScopedEnvironmentVariable.h"
 #include "SettingsFileFixture.h"
 #include "SettingsFileLock.h"
@@ -29,17 +30,20 @@ const char* const defaultHeightKey = "defaultHeight";
 constexpr auto longestWaitForAProcess = std::chrono::seconds (10);
 
 /// Another process of this test binary taking the lock of a settings file
-/// (`runSettingsLockHolder`); once it has it, it keeps it until told to let go.
+/// (`runSettingsLockHolder`) with `flock` behaving as `emulation` says; once it has the lock, it
+/// keeps it until told to let go.
 class LockHolderProcess
 {
 public:
-    LockHolderProcess (const juce::File& settingsFile, const juce::File& markerFolder)
+    LockHolderProcess (const juce::File& settingsFile, const juce::File& markerFolder,
+                       FlockEmulation emulation = FlockEmulation::localDisk)
         : heldMarker (markerFolder.getNonexistentChildFile ("lock-held", {})),
           letGoMarker (markerFolder.getNonexistentChildFile ("let-go", {}))
     {
         const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
         isStarted = process.start (juce::StringArray { program, settingsLockHolderFlag, settingsFile.getFullPathName(),
-                                                       heldMarker.getFullPathName(), letGoMarker.getFullPathName() });
+                                                       heldMarker.getFullPathName(), letGoMarker.getFullPathName(),
+                                                       toArgument (emulation) });
     }
 
     ~LockHolderProcess() { finish(); }
@@ -90,23 +94,25 @@ protected:
     [[nodiscard]] juce::File homeFolder() const { return juce::File (juce::String (home.path().string())); }
 
     /// Whether another process takes the settings file's lock within its wait.
-    [[nodiscard]] bool anotherProcessTakesTheLock() const
+    [[nodiscard]] bool anotherProcessTakesTheLock (FlockEmulation emulation = FlockEmulation::localDisk) const
     {
-        LockHolderProcess other (settingsFile(), homeFolder());
+        LockHolderProcess other (settingsFile(), homeFolder(), emulation);
         return other.finish() == 0;
     }
 };
 
 } // namespace
 
-/// Arguments: the settings file, a file to create once its lock is held, and a file whose
-/// appearance lets the lock go. Returns 0 when it held the lock and let go, 1 when it could not
-/// take the lock, 2 on a usage error or when it was never told to let go.
+/// Arguments: the settings file, a file to create once its lock is held, a file whose appearance
+/// lets the lock go, and how `flock` behaves (`toArgument`). Returns 0 when it held the lock and
+/// let go, 1 when it could not take the lock, 2 on a usage error or when it was never told to let
+/// go.
 int runSettingsLockHolder (const juce::StringArray& arguments)
 {
-    if (arguments.size() != 3)
+    if (arguments.size() != 4)
         return 2;
 
+    const ScopedFlockEmulation emulation (flockEmulationFromArgument (arguments[3]));
     const SettingsFileLock lock { juce::File (arguments[0]) };
 
     if (! lock.isHeld())
@@ -173,6 +179,35 @@ TEST_F (SettingsFileLockTest, TwoLocksOfOneProcessExcludeEachOther)
         // On a thread of its own, as hosts construct instances on threads of their own.
         EXPECT_FALSE (std::async (std::launch::async, c.takeAndLetGo, settingsFile()).get()) << "both held the lock at once";
         EXPECT_FALSE (anotherProcessTakesTheLock()) << "the second lock letting go freed the first";
+    }
+}
+
+TEST_F (SettingsFileLockTest, WhereTheFileSystemEmulatesOrLacksFileLocksTheProcesssOwnInstancesStillExcludeEachOther)
+{
+    struct Case
+    {
+        const char* fileSystem;
+        FlockEmulation emulation;
+        bool excludesOtherProcesses;
+    };
+
+    for (const auto& c : { Case { "NFS", FlockEmulation::nfsRecordLock, true },
+                           Case { "NFS mounted without locks", FlockEmulation::noLocks, false } })
+    {
+        SCOPED_TRACE (c.fileSystem);
+        const ScopedFlockEmulation emulation (c.emulation);
+
+        {
+            const SettingsFileLock first (settingsFile());
+            EXPECT_TRUE (first.isHeld());
+            EXPECT_EQ (first.excludesOtherProcesses(), c.excludesOtherProcesses);
+
+            EXPECT_FALSE (std::async (std::launch::async, [] { return SettingsFileLock (settingsFile()).isHeld(); }).get())
+                << "two instances of one process held it at once";
+            EXPECT_EQ (anotherProcessTakesTheLock (c.emulation), ! c.excludesOtherProcesses);
+        }
+
+        EXPECT_TRUE (SettingsFileLock (settingsFile()).isHeld()) << "it was not let go";
     }
 }
 
