@@ -22,8 +22,9 @@ packages=(
   sox
   # The About panel's buttons open the manual and the web page with xdg-open.
   xdg-utils
-  # The user manual: groff's PDF output (gropdf, in the full groff package).
-  groff perl
+  # The user manual: groff's PDF output (gropdf, in the full groff package), and the fonts it
+  # embeds in the PDF.
+  groff perl fonts-urw-base35
   # The real-host test: jalv's GTK host on a private JACK dummy server, driven with xdotool.
   python3 jalv jackd2 xdotool x11-utils imagemagick sndfile-tools
 )
