@@ -86,9 +86,11 @@ def start_x_server(processes: ProcessGroup, env: dict[str, str], screen_size: tu
     env["DISPLAY"] = f":{number.decode().strip()}"
 
 
-def start_jack_server(processes: ProcessGroup, env: dict[str, str], name: str, log: Path, verbose: bool = False):
+def start_jack_server(processes: ProcessGroup, env: dict[str, str], name: str, log: Path,
+                      verbose: bool = False) -> subprocess.Popen:
     """Starts a JACK server on the dummy driver (48 kHz, 512 frames) under `name`, sets `env` so
-    that JACK clients started with it reach that server alone, and returns once it answers.
+    that JACK clients started with it reach that server alone, and returns its process once it
+    answers.
     `verbose` has the server log each client's requests (and how each client went) to `log`;
     its clients then print their own verbose messages too."""
     env.update({
@@ -97,12 +99,12 @@ def start_jack_server(processes: ProcessGroup, env: dict[str, str], name: str, l
         # No client may start a server of its own (the default one, say) when ours is gone.
         "JACK_NO_START_SERVER": "1",
     })
-    processes.start(["jackd", *(["-v"] if verbose else []), "-n", name, "-d", "dummy", "-r", "48000", "-p", "512"],
-                    env=env, stdout=open(log, "w"), stderr=subprocess.STDOUT)
+    server = processes.start(["jackd", *(["-v"] if verbose else []), "-n", name, "-d", "dummy", "-r", "48000",
+                              "-p", "512"], env=env, stdout=open(log, "w"), stderr=subprocess.STDOUT)
     deadline = time.monotonic() + 15
     while time.monotonic() < deadline:
         if subprocess.run(["jack_lsp"], env=env, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode == 0:
-            return
+            return server
         time.sleep(0.2)
     raise RuntimeError("the JACK dummy server did not start")

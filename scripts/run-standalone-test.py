@@ -2,9 +2,9 @@
 """QUORAL's Standalone application as a user runs it: the files it keeps, JACK, and how signals end it.
 
 Starts a private X server (Xvfb) and a private JACK server on the dummy driver, and runs the built
-Standalone application five times in them, with a home folder of its own in which
-XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME point at folders of their own. The first two runs
-end with a click on the window's close button, as a user ends it; the last three with a signal, as
+Standalone application eight times in them, with a home folder of its own in which
+XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME point at folders of their own. The first three runs
+end with a click on the window's close button, as a user ends it; the others with a signal, as
 logout, shutdown, `kill`, a closed terminal or Ctrl+C end it. Every check is reported on its own
 line, so one fault does not hide another:
 
@@ -21,16 +21,24 @@ line, so one fault does not hide another:
               server (it plays through it), and the settings saved when it closes still name
               JACK. Were JACK not among the Standalone's device types, JUCE would fall back to
               another one and no port would appear.
+  quiet-start a run with no JACK server to be found (the usual desktop, where no one chose
+              JACK) prints no message of JACK's: JUCE's audio settings probe for a server at the
+              start, and libjack would report the failed probe on stderr.
   sigterm     a run started with JACK, in which "Voice Darth" is picked in the window's preset
   sighup      selector (sigterm), the bypass button is clicked (sighup) or "Voice Smurfs" is picked
-  sigint      (sigint), then ended by that signal (sigint: twice, the second while it quits, as an
-              impatient Ctrl+C does) must quit as its close button quits: exit status 0; its JACK
-              client closes itself, so its ports are gone while the process still runs (the JACK
-              server, verbose, logs whether a client closed itself or was removed after its
-              process had died); and the settings file then holds the run's change in the
-              plug-in's state (its preset index and the preset document's parameter values, and
-              the bypass). The sighup run changes only the bypass: the preset its saved state
-              names is the one the sigterm run saved, which it started with.
+  sigint      (sigint), then ended by that signal, must quit as its close button quits: exit
+              status 0; its JACK client closes itself, so its ports are gone while the process
+              still runs (the JACK server, verbose, logs whether a client closed itself or was
+              removed after its process had died); and the settings file then holds the run's
+              change in the plug-in's state (its preset index and the preset document's parameter
+              values, and the bypass). The sighup run changes only the bypass: the preset its
+              saved state names is the one the sigterm run saved, which it started with.
+  second-signal  a quit that hangs: the JACK server is stopped (SIGSTOP, as a server that died
+  time-limit  leaves its clients waiting) before the signal, so closing the audio device never
+              ends. A second SIGTERM a second after the first (second-signal), or the time limit
+              after a single SIGINT (time-limit), must end the process, with exit status 128 + the
+              signal's number and its message saying which; the preset picked before
+              ("Voice Darth", "Voice Smurfs") must be in the saved state all the same.
 
 The settings file of each run and screenshots of the window go to --out.
 
@@ -67,7 +75,16 @@ PRODUCT = "QUORAL"
 # top-right corner, it is hit whatever the look-and-feel's exact button size.
 CLOSE_BUTTON_FROM_TOP_RIGHT = (12, 12)
 # The time between the two signals of a run that gets two: the second arrives while it quits.
-SECOND_SIGNAL_DELAY = 0.05
+SECOND_SIGNAL_DELAY = 1.0
+# The Standalone's limit on a quit (TerminationSignalWatcher::quitTimeLimit), and how much longer a
+# run that reaches it may take to end.
+QUIT_TIME_LIMIT = 5.0
+QUIT_TIME_MARGIN = 5.0
+# What the Standalone prints when it ends a quit that hangs.
+ENDED_BY_SECOND_SIGNAL = "Ended by another signal while quitting"
+ENDED_BY_TIME_LIMIT = "Still quitting long after the signal to quit"
+# Lines of JACK's library: the failed probe for a server.
+JACK_MESSAGE = re.compile(r"jack|cannot connect to server", re.IGNORECASE)
 
 
 @dataclass
@@ -80,6 +97,9 @@ class SignalRun:
     clicks_bypass: bool
     saved_preset: str
     saved_bypass: bool
+    # A quit that hangs: the JACK server stopped before the signals, and what must end the process
+    # then (the message it prints).
+    hangs_with_message: str | None = None
 
 
 SIGNAL_RUNS = [
@@ -88,13 +108,19 @@ SIGNAL_RUNS = [
     # A closed terminal: the run starts with the preset the run before saved, and its bypass click
     # must be saved with it.
     SignalRun("sighup", [signal.SIGHUP], None, True, "Voice Darth", True),
-    # Ctrl+C pressed twice.
-    SignalRun("sigint", [signal.SIGINT, signal.SIGINT], "Voice Smurfs", False, "Voice Smurfs", False),
+    # Ctrl+C.
+    SignalRun("sigint", [signal.SIGINT], "Voice Smurfs", False, "Voice Smurfs", False),
+    # A quit that hangs, ended by a second `kill`, or by the time limit after one Ctrl+C.
+    SignalRun("second-signal", [signal.SIGTERM, signal.SIGTERM], "Voice Darth", False, "Voice Darth", False,
+              hangs_with_message=ENDED_BY_SECOND_SIGNAL),
+    SignalRun("time-limit", [signal.SIGINT], "Voice Smurfs", False, "Voice Smurfs", False,
+              hangs_with_message=ENDED_BY_TIME_LIMIT),
 ]
 
 
 class StandaloneSession:
     def __init__(self, args, work: Path, processes: ProcessGroup):
+        self.jack_server: subprocess.Popen | None = None
         self.args = args
         self.work = work
         self.out = Path(args.out)
@@ -126,13 +152,15 @@ class StandaloneSession:
     def jack_log(self) -> Path:
         return self.work / "jackd.log"
 
-    def run_standalone(self, name: str, while_open=None, end=None) -> subprocess.Popen:
-        """Starts the Standalone, waits for its window, runs `while_open` with the window's
-        geometry, then ends the application with `end` (given the process; by default a click on
-        the window's close button) and waits for it to end."""
+    def run_standalone(self, name: str, while_open=None, end=None, env: dict[str, str] | None = None,
+                       timeout: float = 15.0) -> subprocess.Popen:
+        """Starts the Standalone (in `env`, by default the session's), waits for its window, runs
+        `while_open` with the window's geometry, then ends the application with `end` (given the
+        process; by default a click on the window's close button) and waits up to `timeout`
+        seconds for it to end. Its output goes to <name>.log in --out."""
         log = open(self.out / f"{name}.log", "w")
-        process = self.processes.start([self.args.standalone], env=self.env, stdout=log, stderr=subprocess.STDOUT,
-                                       cwd=self.work)
+        process = self.processes.start([self.args.standalone], env=env or self.env, stdout=log,
+                                       stderr=subprocess.STDOUT, cwd=self.work)
         try:
             _, geometry = self.wait_for_window(process)
             time.sleep(1.0)
@@ -147,7 +175,7 @@ class StandaloneSession:
                              str(y + CLOSE_BUTTON_FROM_TOP_RIGHT[1]))
                 time.sleep(0.3)
                 self.xdotool("click", "1")
-            process.wait(timeout=15)
+            process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             stop_process(process, grace_seconds=3.0)
             raise RuntimeError(f"{name}: the Standalone did not end when asked to")
@@ -267,6 +295,20 @@ class StandaloneSession:
             return CheckResult("jack", False, f"ports {', '.join(ports)}, but the saved setup names {saved_type!r}")
         return CheckResult("jack", True, f"ports {', '.join(ports)} on the JACK server; the saved setup names JACK")
 
+    def check_quiet_start(self) -> CheckResult:
+        # A home of its own, so the other runs' settings (JACK chosen) play no part.
+        home = self.work / "quiet-home"
+        home.mkdir()
+        env = dict(self.env, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
+                   JACK_DEFAULT_SERVER=f"quoral-no-such-server-{os.getpid()}")
+        self.run_standalone("quiet-start", env=env)
+        lines = (self.out / "quiet-start.log").read_text(errors="replace").splitlines()
+        jack_lines = [line for line in lines if JACK_MESSAGE.search(line)]
+        if jack_lines:
+            return CheckResult("quiet-start", False, f"printed {len(jack_lines)} lines of JACK's: {jack_lines[:4]}")
+        others = f"; it printed {len(lines)} other lines: {lines[:3]}" if lines else ", nothing at all"
+        return CheckResult("quiet-start", True, f"started and closed with no JACK server: no JACK message{others}")
+
     def check_signal_run(self, run: SignalRun) -> CheckResult:
         ports: list[str] = []
         signal_names = " and ".join(s.name for s in run.signals)
@@ -283,6 +325,8 @@ class StandaloneSession:
             self.screenshot(f"{run.name}-changed.png")
 
         def send_signals(process: subprocess.Popen):
+            if run.hangs_with_message is not None:
+                self.jack_server.send_signal(signal.SIGSTOP)
             # The process is not waited for until it has ended, so its id cannot go to another.
             for index, signum in enumerate(run.signals):
                 if index > 0:
@@ -290,24 +334,35 @@ class StandaloneSession:
                 os.kill(process.pid, signum)
 
         log_start = self.jack_log.stat().st_size
-        process = self.run_standalone(run.name, while_open=change_through_the_window, end=send_signals)
+        try:
+            process = self.run_standalone(run.name, while_open=change_through_the_window, end=send_signals,
+                                          timeout=QUIT_TIME_LIMIT + QUIT_TIME_MARGIN)
+        finally:
+            self.jack_server.send_signal(signal.SIGCONT)
         if not ports:
             return CheckResult(run.name, False, f"no {PRODUCT} ports appeared on the JACK server before {signal_names}")
 
         faults = []
-        if process.returncode != 0:
+        expected_status = 0 if run.hangs_with_message is None else 128 + run.signals[-1]
+        if process.returncode != expected_status:
             ended_by = f" (ended by {signal.Signals(-process.returncode).name})" if process.returncode < 0 else ""
-            faults.append(f"exit status {process.returncode}{ended_by}")
-        ending = self.wait_for_jack_client_ending(log_start)
-        if ending != "closed":
-            faults.append({"killed": "the JACK server removed its ports after its process had died",
-                           None: "its JACK client's end is not in the JACK server's log"}[ending])
+            faults.append(f"exit status {process.returncode}{ended_by}, not {expected_status}")
+        if run.hangs_with_message is None:
+            ending = self.wait_for_jack_client_ending(log_start)
+            if ending != "closed":
+                faults.append({"killed": "the JACK server removed its ports after its process had died",
+                               None: "its JACK client's end is not in the JACK server's log"}[ending])
+            how = "exit status 0; its JACK client closed itself, ports gone before the process ended"
+        else:
+            output = (self.out / f"{run.name}.log").read_text(errors="replace")
+            if run.hangs_with_message not in output:
+                faults.append(f"its output lacks {run.hangs_with_message!r}: {output[-300:]!r}")
+            how = f"the quit hung with the JACK server stopped; exit status {expected_status}, \"{run.hangs_with_message}\""
         saved_faults, saved = saved_state_faults(self.settings_file, run)
         faults += saved_faults
         if faults:
             return CheckResult(run.name, False, f"after {signal_names}: {'; '.join(faults)}")
-        return CheckResult(run.name, True, f"after {signal_names}: exit status 0; its JACK client closed itself, "
-                                           f"ports gone before the process ended; saved: {saved}")
+        return CheckResult(run.name, True, f"after {signal_names}: {how}; saved: {saved}")
 
     def wait_for_jack_client_ending(self, log_start: int, timeout: float = 3.0) -> str | None:
         """How the Standalone's JACK client last ended, read from the JACK server's log from
@@ -491,10 +546,13 @@ def main() -> int:
         session = StandaloneSession(args, work, processes)
         start_x_server(processes, session.env)
         # Verbose: its log tells a JACK client that closed itself from one whose process died.
-        start_jack_server(processes, session.env, f"quoral-standalone-{os.getpid()}", session.jack_log, verbose=True)
+        session.jack_server = start_jack_server(processes, session.env, f"quoral-standalone-{os.getpid()}",
+                                                session.jack_log, verbose=True)
         # Each check needs the settings file of the one before: the jack check that of the files
         # check, the signal runs JACK chosen, the sighup run the preset that the sigterm run saved.
-        return [("no-libjack", session.check_no_libjack), ("files", session.check_files), ("jack", session.check_jack)] \
+        # The runs whose quit hangs come last, since the JACK server finds their clients dead.
+        return [("no-libjack", session.check_no_libjack), ("files", session.check_files), ("jack", session.check_jack),
+                ("quiet-start", session.check_quiet_start)] \
             + [(run.name, lambda run=run: session.check_signal_run(run)) for run in SIGNAL_RUNS]
 
     return run_checks("Standalone test", "quoral-standalone-", start)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 
 namespace
 {
@@ -20,15 +21,51 @@ constexpr std::array terminationSignals { SIGTERM, SIGHUP, SIGINT };
 std::atomic<int> signalPipeWriteEnd { -1 };
 static_assert (std::atomic<int>::is_always_lock_free, "read inside a signal handler");
 
-void writeSignalToPipe (int signalNumber)
+// The first termination signal taken (0 before one), and whether `onSignal` has answered one and
+// so saved what there is to save: both read and written by the handlers.
+std::atomic<int> firstSignal { 0 };
+std::atomic<bool> isSaved { false };
+static_assert (std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
+
+template <std::size_t length>
+void say (const char (&message)[length])
+{
+    [[maybe_unused]] const auto written = ::write (STDERR_FILENO, message, length - 1);
+}
+
+[[noreturn]] void endWithStatusOf (int signalNumber)
+{
+    // As a shell reports a program that a signal ended; _exit skips what would wait on the hung quit.
+    ::_exit (128 + signalNumber);
+}
+
+void takeTerminationSignal (int signalNumber)
 {
     const auto savedErrno = errno;
+
+    if (isSaved.load())
+    {
+        say ("Ended by another signal while quitting: the settings were saved, the audio device was not closed.\n");
+        endWithStatusOf (signalNumber);
+    }
+
+    auto noSignalYet = 0;
+
+    if (firstSignal.compare_exchange_strong (noSignalYet, signalNumber))
+        ::alarm (static_cast<unsigned> (TerminationSignalWatcher::quitTimeLimit.count()));
+
     const auto byte = static_cast<unsigned char> (signalNumber);
 
     // With the pipe full the byte is dropped: the ones already in it wake the message loop.
     [[maybe_unused]] const auto written = ::write (signalPipeWriteEnd.load(), &byte, 1);
 
     errno = savedErrno;
+}
+
+void endQuitThatTakesTooLong (int)
+{
+    say ("Still quitting long after the signal to quit (closing the audio device hangs): ended.\n");
+    endWithStatusOf (firstSignal.load());
 }
 
 bool isIgnored (int signalNumber)
@@ -56,7 +93,7 @@ TerminationSignalWatcher::TerminationSignalWatcher (std::function<void()> onSign
     juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int) { readPendingSignals(); });
 
     struct sigaction action {};
-    action.sa_handler = writeSignalToPipe;
+    action.sa_handler = takeTerminationSignal;
     sigemptyset (&action.sa_mask);
     // Any thread may take the signal (an audio or X thread too): its interrupted call resumes
     // instead of failing with EINTR.
@@ -65,6 +102,11 @@ TerminationSignalWatcher::TerminationSignalWatcher (std::function<void()> onSign
     for (const auto signalNumber : terminationSignals)
         if (! isIgnored (signalNumber))
             ::sigaction (signalNumber, &action, nullptr);
+
+    struct sigaction timeLimit {};
+    timeLimit.sa_handler = endQuitThatTakesTooLong;
+    sigemptyset (&timeLimit.sa_mask);
+    ::sigaction (SIGALRM, &timeLimit, nullptr);
 }
 
 TerminationSignalWatcher::~TerminationSignalWatcher()
@@ -88,6 +130,9 @@ void TerminationSignalWatcher::readPendingSignals()
             break;
     }
 
-    if (anyRead && onSignal != nullptr)
-        onSignal();
+    if (! anyRead || onSignal == nullptr)
+        return;
+
+    onSignal();
+    isSaved.store (true);
 }

@@ -1,25 +1,31 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 /// Turns the signals that end a program from outside (SIGTERM from logout, shutdown or `kill`,
 /// SIGHUP from a closed terminal, SIGINT from Ctrl+C) into a call on the message thread, where
-/// the application can quit the way its window's close button quits.
+/// the application can quit the way its window's close button quits, and makes sure the process
+/// ends when that quit cannot finish.
 ///
-/// The handler does nothing but write the signal's number into a non-blocking pipe, which is
-/// async-signal-safe; the message loop watches the pipe's other end and calls `onSignal` once
-/// for every wake-up with signals pending (a second signal while quitting asks again).
+/// The handler writes the signal's number into a non-blocking pipe, which is async-signal-safe;
+/// the message loop watches the pipe's other end and calls `onSignal` once for every wake-up with
+/// signals pending. `onSignal` must have saved everything worth keeping when it returns: from
+/// then on the quit may hang (closing an audio device whose JACK server died), and a further
+/// signal ends the process at once (a second Ctrl+C), with exit status 128 + its number. A quit
+/// that has not ended the process `quitTimeLimit` after the first signal ends it the same way;
+/// that also covers a signal that arrives after the message loop has stopped (a quit through the
+/// close button that hangs), which no `onSignal` call answers any more. Signals that come before
+/// `onSignal` has returned only wake the loop: they cannot cut the saving short.
 ///
-/// For a program's own main only: the handlers take the three signals from whatever handled them
-/// before (JUCE's own SIGINT handler, which quits without saving the plug-in's state, among
-/// them), so a plug-in inside a host must never make one. A signal that was ignored when the
-/// watcher was made (SIGHUP under nohup) stays ignored.
+/// For a program's own main only: the handlers take the three signals and SIGALRM from whatever
+/// handled them before (JUCE's own SIGINT handler, which quits without saving the plug-in's
+/// state, among them), so a plug-in inside a host must never make one. A signal that was ignored
+/// when the watcher was made (SIGHUP under nohup) stays ignored.
 ///
 /// Lifetime: one per process. The handlers and the pipe stay until the process ends; destroying
-/// the watcher only stops the calls. A signal that arrives after the message loop has stopped,
-/// while the application still writes its settings and closes its audio device, is then
-/// swallowed instead of ending the process half-way; and no handler can ever write into a
-/// descriptor number that a closed pipe would have left to another file.
+/// the watcher only stops the calls, and no handler can ever write into a descriptor number that a
+/// closed pipe would have left to another file.
 ///
 /// Threads: make on the message thread, after the MessageManager exists (JUCE sets its SIGINT
 /// handler when it makes the MessageManager); `onSignal` runs there too. Destroy on the message
@@ -28,6 +34,9 @@
 class TerminationSignalWatcher
 {
 public:
+    /// How long after the first signal the process may still be quitting before it is ended.
+    static constexpr std::chrono::seconds quitTimeLimit { 5 };
+
     explicit TerminationSignalWatcher (std::function<void()> onSignal);
     ~TerminationSignalWatcher();
 
