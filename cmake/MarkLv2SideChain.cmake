@@ -12,7 +12,9 @@
 # gives the scale points of choice and toggle parameters their positions between 0 and 1 rather
 # than values in the parameter's own units; they get the values.
 #
-# The step runs after JUCE's helper on every link of the LV2 target; running it again on a file it
+# And the UI's ui:noUserResize goes into manifest.ttl as well (see the end of this file).
+#
+# The step runs after JUCE's helper on every link of the LV2 target; running it again on files it
 # has already completed changes nothing.
 
 cmake_minimum_required(VERSION 3.25)
@@ -23,9 +25,14 @@ endif()
 
 set(dsp_ttl "${bundle}/dsp.ttl")
 
-if(NOT EXISTS "${dsp_ttl}")
-    message(FATAL_ERROR "No plug-in description to complete: ${dsp_ttl} does not exist")
-endif()
+set(manifest_ttl "${bundle}/manifest.ttl")
+set(ui_ttl "${bundle}/ui.ttl")
+
+foreach(description IN ITEMS dsp_ttl manifest_ttl ui_ttl)
+    if(NOT EXISTS "${${description}}")
+        message(FATAL_ERROR "No plug-in description to complete: ${${description}} does not exist")
+    endif()
+endforeach()
 
 file(READ "${dsp_ttl}" ttl)
 set(original "${ttl}")
@@ -161,4 +168,35 @@ set(ttl "${described}${rest}")
 
 if(NOT ttl STREQUAL original)
     file(WRITE "${dsp_ttl}" "${ttl}")
+endif()
+
+# The window's size belongs to the UI: it has a corner grip of its own and asks the host for each
+# size through ui:resize. JUCE says so (ui:noUserResize) in ui.ttl, but hosts decide whether their
+# window is user-resizable from what they have read, and lilv reads manifest.ttl and the plug-in's
+# own files, not the files a UI's description refers to. Ardour 7 and jalv then make the window
+# user-resizable, and a GTK window that the user may resize takes a larger request but keeps its
+# size on a smaller one: the window grew with the grip and never shrank (suil's socket even gave
+# the editor the old size back). Read from the manifest, the window is not user-resizable and
+# takes each size the UI asks for, smaller ones too.
+file(READ "${ui_ttl}" ui_description)
+
+if(ui_description MATCHES "lv2:optionalFeature[^;.]*ui:noUserResize")
+    file(READ "${manifest_ttl}" manifest)
+    set(original_manifest "${manifest}")
+    string(REGEX MATCH "<[^<>]+>\n\ta ui:X11UI ;\n" ui_entry "${manifest}")
+
+    if(NOT ui_entry)
+        message(FATAL_ERROR "${manifest_ttl} has no entry for the X11 UI of the plug-in")
+    endif()
+
+    set(declaration "\tlv2:optionalFeature ui:noUserResize ;\n")
+    string(FIND "${manifest}" "${ui_entry}${declaration}" already_declared)
+
+    if(already_declared EQUAL -1)
+        string(REPLACE "${ui_entry}" "${ui_entry}${declaration}" manifest "${manifest}")
+    endif()
+
+    if(NOT manifest STREQUAL original_manifest)
+        file(WRITE "${manifest_ttl}" "${manifest}")
+    endif()
 endif()

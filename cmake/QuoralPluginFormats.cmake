@@ -43,7 +43,7 @@ function(quoral_add_plugin_format_steps shared_code_target)
             COMMAND "${CMAKE_COMMAND}"
                 "-Dbundle=$<TARGET_FILE_DIR:${lv2_target}>"
                 -P "${QUORAL_MARK_LV2_SIDECHAIN_SCRIPT}"
-            COMMENT "Marking the side-chain inputs in the LV2 description"
+            COMMENT "Completing the LV2 description"
             VERBATIM)
 
         install(DIRECTORY "$<TARGET_FILE_DIR:${lv2_target}>"

@@ -7,6 +7,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
+#include <lv2/ui/ui.h>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,37 @@ TEST_F (Lv2BundleTest, MakerDataAreWebAddressesNotFilePaths)
     EXPECT_EQ (text (name.get()), "halvex");
     EXPECT_EQ (text (homepage.get()), "https://quoral.example.org");
     EXPECT_EQ (text (email.get()), "mailto:quoral@example.org");
+}
+
+// Ardour and jalv make their window user-resizable unless the UI declares ui:noUserResize, and
+// a GTK window that the user may resize never shrinks when the UI asks for a smaller size: the
+// editor's corner grip made the window larger only. They ask in a world that has read the bundle
+// and the plug-in's files but not the UI's own (ui.ttl), so this test reads the bundle into a world
+// of its own in that way.
+TEST_F (Lv2BundleTest, HostsReadThatTheUiSizesItsWindowItself)
+{
+    const std::unique_ptr<LilvWorld, decltype (&lilv_world_free)> ownWorld { lilv_world_new(), &lilv_world_free };
+    auto* hostWorld = ownWorld.get();
+    const auto folder = std::filesystem::canonical (bundleUnderTest());
+    const Node bundleUri { lilv_new_file_uri (hostWorld, nullptr, (folder.string() + "/").c_str()) };
+    lilv_world_load_bundle (hostWorld, bundleUri.get());
+
+    const auto* plugins = lilv_world_get_all_plugins (hostWorld);
+    ASSERT_EQ (lilv_plugins_size (plugins), 1u);
+    const std::unique_ptr<LilvUIs, decltype (&lilv_uis_free)> uis {
+        lilv_plugin_get_uis (lilv_plugins_get (plugins, lilv_plugins_begin (plugins))), &lilv_uis_free
+    };
+    ASSERT_EQ (lilv_uis_size (uis.get()), 1u);
+    const auto* ui = lilv_uis_get (uis.get(), lilv_uis_begin (uis.get()));
+
+    const Node optionalFeature { lilv_new_uri (hostWorld, LV2_CORE__optionalFeature) };
+    const Node noUserResize { lilv_new_uri (hostWorld, LV2_UI__noUserResize) };
+    const Node fixedSize { lilv_new_uri (hostWorld, LV2_UI__fixedSize) };
+
+    EXPECT_TRUE (lilv_world_ask (hostWorld, lilv_ui_get_uri (ui), optionalFeature.get(), noUserResize.get()))
+        << "a host that reads the bundle as Ardour and jalv do lets the user resize the window";
+    // ui:fixedSize would tell hosts that the UI never changes its size, which the grip does.
+    EXPECT_FALSE (lilv_world_ask (hostWorld, lilv_ui_get_uri (ui), optionalFeature.get(), fixedSize.get()));
 }
 
 // A reader resolves a relative reference against the bundle's folder, so one that does not name a

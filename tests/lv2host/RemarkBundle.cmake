@@ -16,7 +16,10 @@ endif()
 
 file(REMOVE_RECURSE "${scratch_dir}")
 file(MAKE_DIRECTORY "${scratch_dir}")
-file(COPY_FILE "${bundle}/dsp.ttl" "${scratch_dir}/dsp.ttl")
+
+foreach(description IN ITEMS dsp.ttl manifest.ttl ui.ttl)
+    file(COPY_FILE "${bundle}/${description}" "${scratch_dir}/${description}")
+endforeach()
 
 execute_process(COMMAND "${CMAKE_COMMAND}" "-Dbundle=${scratch_dir}" -P "${mark_script}" RESULT_VARIABLE result)
 
@@ -35,4 +38,11 @@ endif()
 
 if(NOT built STREQUAL remarked)
     message(FATAL_ERROR "marking the built description again changed it")
+endif()
+
+file(READ "${bundle}/manifest.ttl" built_manifest)
+file(READ "${scratch_dir}/manifest.ttl" remarked_manifest)
+
+if(NOT built_manifest STREQUAL remarked_manifest)
+    message(FATAL_ERROR "completing the built manifest again changed it")
 endif()
