@@ -23,6 +23,8 @@ from pathlib import Path
 SCRIPTS = Path(__file__).resolve().parents[2] / "scripts"
 IS_ROOT = os.geteuid() == 0
 UNPRIVILEGED = "nobody"
+# Whom the cases as an ordinary user run as: `nobody` under root, else whoever runs the test.
+ORDINARY_USER = UNPRIVILEGED if IS_ROOT else pwd.getpwuid(os.geteuid()).pw_name
 
 RECORD = 'echo "$(basename "$0") $* | DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-} uid=$(id -u)" >> "$CALLS"\n'
 
@@ -162,7 +164,7 @@ class FirstCommandTest(unittest.TestCase):
 
     def test_without_a_sudo_that_installs_it_says_why_and_how_to_install_as_root_with_su(self):
         cases = [(None, "This system has no sudo"), ("refusing", "sudo does not let"),
-                 ("unanswered", "sudo needs nobody's password to install them and did not get it")]
+                 ("unanswered", f"sudo needs {ORDINARY_USER}'s password to install them and did not get it")]
         for sudo, reason in cases:
             with self.subTest(sudo=sudo or "none"):
                 self.calls.write_text("")
