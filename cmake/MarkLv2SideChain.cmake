@@ -23,6 +23,17 @@ if(NOT DEFINED bundle)
     message(FATAL_ERROR "MarkLv2SideChain.cmake needs -Dbundle=<path of the .lv2 folder>")
 endif()
 
+# Puts `line` right after each `header` in the text held by the variable `text_var`, unless it
+# already stands there, so that running the step again changes nothing.
+function(insert_once_after text_var header line)
+    string(FIND "${${text_var}}" "${header}${line}" already_there)
+
+    if(already_there EQUAL -1)
+        string(REPLACE "${header}" "${header}${line}" text "${${text_var}}")
+        set(${text_var} "${text}" PARENT_SCOPE)
+    endif()
+endfunction()
+
 set(dsp_ttl "${bundle}/dsp.ttl")
 
 set(manifest_ttl "${bundle}/manifest.ttl")
@@ -70,12 +81,7 @@ foreach(subject IN LISTS input_group_subjects)
         continue()
     endif()
 
-    set(relation "\tpg:sideChainOf plug:${main_group} ;\n")
-    string(FIND "${ttl}" "${header}${relation}" already_related)
-
-    if(already_related EQUAL -1)
-        string(REPLACE "${header}" "${header}${relation}" ttl "${ttl}")
-    endif()
+    insert_once_after(ttl "${header}" "\tpg:sideChainOf plug:${main_group} ;\n")
 
     set(membership "\t\tpg:group plug:${group} ;\n")
     set(property "\t\tlv2:portProperty lv2:isSideChain ;\n")
@@ -189,12 +195,7 @@ if(ui_description MATCHES "lv2:optionalFeature[^;.]*ui:noUserResize")
         message(FATAL_ERROR "${manifest_ttl} has no entry for the X11 UI of the plug-in")
     endif()
 
-    set(declaration "\tlv2:optionalFeature ui:noUserResize ;\n")
-    string(FIND "${manifest}" "${ui_entry}${declaration}" already_declared)
-
-    if(already_declared EQUAL -1)
-        string(REPLACE "${ui_entry}" "${ui_entry}${declaration}" manifest "${manifest}")
-    endif()
+    insert_once_after(manifest "${ui_entry}" "\tlv2:optionalFeature ui:noUserResize ;\n")
 
     if(NOT manifest STREQUAL original_manifest)
         file(WRITE "${manifest_ttl}" "${manifest}")
