@@ -42,8 +42,8 @@ SpectralView::SplitFrequencySlider::SplitFrequencySlider (SpectralView& viewToUs
 
     textEditor.setFont (compat::makeFont (compat::FontOptions (textEntryFontHeight, juce::Font::plain)));
     textEditor.setSelectAllWhenFocused (true);
-    textEditor.onEscapeKey = [this] { textEditor.setVisible (false); };
-    textEditor.onFocusLost = [this] { textEditor.setVisible (false); };
+    textEditor.onEscapeKey = [this] { closeTextEntry(); };
+    textEditor.onFocusLost = [this] { closeTextEntry(); };
     textEditor.onReturnKey = [this] { applyTypedFrequency(); };
     addChildComponent (textEditor);
 }
@@ -131,7 +131,13 @@ void SpectralView::SplitFrequencySlider::applyTypedFrequency()
         setSplitFrequency (static_cast<float> (std::clamp (*typedHz, static_cast<double> (range.start), static_cast<double> (range.end))), true);
     }
 
+    closeTextEntry();
+}
+
+void SpectralView::SplitFrequencySlider::closeTextEntry()
+{
     textEditor.setVisible (false);
+    keyboardFocus.giveBack();
 }
 
 //==============================================================================
@@ -227,6 +233,7 @@ void SpectralView::SplitFrequencySlider::mouseDown (const juce::MouseEvent& even
         {
             textEditor.setText (juce::String (juce::roundToInt (splitFrequencyAttachment.getValue())), false);
             textEditor.setVisible (true);
+            keyboardFocus.take (textEditor);
             textEditor.toFront (true);
         }
         else

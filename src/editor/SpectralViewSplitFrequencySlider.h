@@ -3,6 +3,7 @@
 #include "FiniteParameterAttachment.h"
 #include "SpectralView.h"
 #include "ValueChangedCallback.h"
+#include "compat/TextEntryKeyboardFocus.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -48,6 +49,9 @@ public:
     /// a finite number, and closes the entry.
     void applyTypedFrequency();
 
+    /// Hides the text entry and hands the keyboard back to where it was before the entry opened.
+    void closeTextEntry();
+
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
@@ -83,6 +87,8 @@ private:
     ValueChangedCallback<bool> bypassCallback;
     std::optional<int> dragStartX;
     juce::TextEditor textEditor;
+    // The keys typed into the entry reach it also where the host's window holds X's focus.
+    TextEntryKeyboardFocus keyboardFocus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SplitFrequencySlider)
 };

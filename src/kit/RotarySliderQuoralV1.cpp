@@ -4,6 +4,7 @@
 #include "SharedInstance.h"
 #include "StyleHelpers.h"
 #include "compat/FontOptions.h"
+#include "compat/TextEntryKeyboardFocus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,20 @@ public:
     }
 
 protected:
+    void editorShown (juce::TextEditor* textEditor) override
+    {
+        juce::Label::editorShown (textEditor);
+
+        if (textEditor != nullptr)
+            keyboardFocus.take (*textEditor);
+    }
+
+    void editorAboutToBeHidden (juce::TextEditor* textEditor) override
+    {
+        keyboardFocus.giveBack();
+        juce::Label::editorAboutToBeHidden (textEditor);
+    }
+
     juce::TextEditor* createEditorComponent() override
     {
         auto* textEditor = juce::Label::createEditorComponent();
@@ -81,6 +96,8 @@ protected:
 
 private:
     RotarySliderQuoralV1& knob;
+    // The keys typed into the editor reach it also where the host's window holds X's focus.
+    TextEntryKeyboardFocus keyboardFocus;
 };
 
 //==============================================================================
