@@ -27,6 +27,8 @@ packages=(
   groff perl fonts-urw-base35
   # The real-host test: jalv's GTK host on a private JACK dummy server, driven with xdotool.
   python3 jalv jackd2 xdotool x11-utils imagemagick sndfile-tools
+  # The real-host test with a window manager, where the keyboard focus moves on clicks.
+  openbox
 )
 
 missing=()

@@ -86,6 +86,20 @@ def start_x_server(processes: ProcessGroup, env: dict[str, str], screen_size: tu
     env["DISPLAY"] = f":{number.decode().strip()}"
 
 
+def start_window_manager(processes: ProcessGroup, env: dict[str, str]):
+    """Starts openbox on the X server of `env` and returns once it manages the screen: windows
+    then get frames, and the keyboard focus moves on clicks as on a desktop."""
+    processes.start(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 15
+    while time.monotonic() < deadline:
+        root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                              text=True).stdout
+        if "window id" in root:
+            return
+        time.sleep(0.2)
+    raise RuntimeError("openbox did not start")
+
+
 def start_jack_server(processes: ProcessGroup, env: dict[str, str], name: str, log: Path,
                       verbose: bool = False) -> subprocess.Popen:
     """Starts a JACK server on the dummy driver (48 kHz, 512 frames) under `name`, sets `env` so

@@ -34,6 +34,10 @@ not hide another:
                 drawn size is read from a screenshot: where jalv's window is larger than the
                 plug-in's, jalv fills the rest in black.
 
+With --window-manager, openbox manages the X server's windows, as a desktop's window manager does:
+it moves the keyboard focus on clicks, which is where keys typed into the plug-in's text entries
+can go astray (the typed-split check shows it).
+
 Screenshots of the screen and jalv's complete dump are written to --out. Every process the
 script starts runs in a session of its own and is ended when the script ends, whatever happens
 (should the script itself be killed, the kernel ends them);
@@ -42,7 +46,8 @@ client may start or reach another JACK server), so nothing touches another X or 
 
 Exit status: 0 when every check passes, 1 when one fails, 2 when the host could not be run, 77 when a tool it needs is missing (skipped).
 
-Needs: jalv, jackd2, xvfb, xdotool, x11-utils (xwininfo), imagemagick (import), sox; and for
+Needs: jalv, jackd2, xvfb, xdotool, x11-utils (xwininfo; xprop with --window-manager), imagemagick (import), sox,
+openbox with --window-manager; and for
 audio through the plug-in (so that the spectra draw) sndfile-tools (sndfile-jackplay).
 """
 
@@ -60,7 +65,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from editor_layout import BYPASS_BUTTON, EDITOR_SIZE, PRESET_SELECTOR, preset_list_item
-from private_servers import ProcessGroup, start_jack_server, start_x_server, stop_process
+from private_servers import ProcessGroup, start_jack_server, start_window_manager, start_x_server, stop_process
 from scripted_checks import Check, CheckResult, run_checks
 
 REPOSITORY = Path(__file__).resolve().parent.parent
@@ -633,9 +638,11 @@ def main() -> int:
     parser.add_argument("--close-timeout", type=float, default=10.0)
     parser.add_argument("--no-audio", action="store_true", help="do not play sound through the plug-in")
     parser.add_argument("--only", default="", help="comma-separated checks to run (default: all)")
+    parser.add_argument("--window-manager", action="store_true", help="run openbox on the X server")
     args = parser.parse_args()
 
-    for tool in ["Xvfb", "jackd", "jack_lsp", "jalv.gtk3", "xdotool", "xwininfo", "import", "convert", "sox", "stdbuf"]:
+    tools = ["Xvfb", "jackd", "jack_lsp", "jalv.gtk3", "xdotool", "xwininfo", "import", "convert", "sox", "stdbuf"]
+    for tool in tools + (["openbox", "xprop"] if args.window_manager else []):
         if shutil.which(tool) is None:
             print(f"real-host test skipped: {tool} is missing (scripts/install-dependencies.sh installs it)")
             return 77
@@ -647,6 +654,8 @@ def main() -> int:
     def start(processes: ProcessGroup, work: Path) -> list[Check]:
         session = RealHostSession(args, work, processes)
         session.start_x_server()
+        if args.window_manager:
+            start_window_manager(processes, session.env)
         session.start_jack_server()
         session.start_jalv()
         audio = session.feed_audio()
