@@ -10,10 +10,28 @@ namespace
 {
 
 /// The lock of the instances of this copy of the code in this process.
-std::timed_mutex& processWideLock()
+std::mutex& processWideLock()
 {
-    static std::timed_mutex lock;
+    static std::mutex lock;
     return lock;
+}
+
+/// Asks `tryOnce` every millisecond until it succeeds (true) or `deadline` has passed (false).
+/// Neither lock has a wait with a time limit that every checker sees: a waiting `flock` has
+/// none, and ThreadSanitizer does not see a timed mutex's timed wait take the mutex.
+template <typename TryOnce>
+bool tryUntil (std::chrono::steady_clock::time_point deadline, TryOnce&& tryOnce)
+{
+    for (;;)
+    {
+        if (tryOnce())
+            return true;
+
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
 }
 
 int openLockFileWith (const juce::File& lockFile, int accessMode)
@@ -59,7 +77,7 @@ SettingsFileLock::SettingsFileLock (const juce::File& settingsFile)
 {
     const auto deadline = std::chrono::steady_clock::now() + maximumWait;
 
-    if (! processLock.try_lock_until (deadline))
+    if (! tryUntil (deadline, [this] { return processLock.try_lock(); }))
         return;
 
     descriptor = openLockFile (getLockFile (settingsFile));
@@ -70,32 +88,23 @@ SettingsFileLock::SettingsFileLock (const juce::File& settingsFile)
         return;
     }
 
-    // Asked every millisecond: a waiting `flock` has no timeout.
-    for (;;)
+    auto hasNoFileLocks = false;
+
+    isFileLockHeld = tryUntil (deadline, [this, &hasNoFileLocks]
     {
         if (::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
-        {
-            isFileLockHeld = true;
-            isHeldByThisLock = true;
-            return;
-        }
+            return true;
 
-        if (errno != EWOULDBLOCK && errno != EINTR)
-        {
-            // No file lock on this file system (ENOLCK, or EBADF where it is emulated and the
-            // file could be opened for reading only): waiting would not change that.
-            isHeldByThisLock = true;
-            return;
-        }
+        // No file lock on this file system (ENOLCK, or EBADF where it is emulated and the file
+        // could be opened for reading only): waiting would not change that.
+        hasNoFileLocks = errno != EWOULDBLOCK && errno != EINTR;
+        return hasNoFileLocks;
+    }) && ! hasNoFileLocks;
 
-        if (std::chrono::steady_clock::now() >= deadline)
-        {
-            processLock.unlock();
-            return;
-        }
+    isHeldByThisLock = isFileLockHeld || hasNoFileLocks;
 
-        juce::Thread::sleep (1);
-    }
+    if (! isHeldByThisLock)
+        processLock.unlock();
 }
 
 SettingsFileLock::~SettingsFileLock()

@@ -64,7 +64,7 @@ public:
     [[nodiscard]] static juce::File getLockFile (const juce::File& settingsFile);
 
 private:
-    std::unique_lock<std::timed_mutex> processLock;
+    std::unique_lock<std::mutex> processLock;
     int descriptor = -1;
     bool isFileLockHeld = false;
     bool isHeldByThisLock = false;
