@@ -2,9 +2,9 @@
 # Installs every Debian 12 package that building, testing and benchmarking QUORAL needs.
 # Idempotent. Run it as yourself: it asks sudo for the installation only, and for a password only
 # where sudo wants one (run as root, it installs directly); without sudo, or where sudo refuses or
-# gets no password, it says how to install them as root with `su -c`. When a
-# package is missing it first updates the package lists (a fresh Debian 12 has none, and apt would
-# find no package); with everything installed it touches neither the network nor apt.
+# gets no password, it says how to install them as root with `su -c`. When a package is missing it
+# first updates the package lists (a fresh Debian 12 has none, and apt would find no package); with
+# everything installed it touches neither the network nor apt.
 set -euo pipefail
 
 packages=(
