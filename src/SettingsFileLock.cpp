@@ -48,6 +48,23 @@ int openLockFileWith (const juce::File& lockFile, int accessMode)
     return descriptor;
 }
 
+enum class FileLockAttempt
+{
+    taken,
+    heldByAnother,
+    // No file lock on this file system (ENOLCK, or EBADF where it is emulated and the file could
+    // be opened for reading only): waiting would not change that.
+    unsupported,
+};
+
+FileLockAttempt tryFileLock (int descriptor)
+{
+    if (::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
+        return FileLockAttempt::taken;
+
+    return errno == EWOULDBLOCK || errno == EINTR ? FileLockAttempt::heldByAnother : FileLockAttempt::unsupported;
+}
+
 /// The lock file opened (created when missing), or -1 when that cannot be done.
 int openLockFile (const juce::File& lockFile)
 {
@@ -88,22 +105,17 @@ SettingsFileLock::SettingsFileLock (const juce::File& settingsFile)
         return;
     }
 
-    auto hasNoFileLocks = false;
-
-    isFileLockHeld = tryUntil (deadline, [this, &hasNoFileLocks]
+    auto attempt = FileLockAttempt::heldByAnother;
+    tryUntil (deadline, [this, &attempt]
     {
-        if (::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
-            return true;
+        attempt = tryFileLock (descriptor);
+        return attempt != FileLockAttempt::heldByAnother;
+    });
 
-        // No file lock on this file system (ENOLCK, or EBADF where it is emulated and the file
-        // could be opened for reading only): waiting would not change that.
-        hasNoFileLocks = errno != EWOULDBLOCK && errno != EINTR;
-        return hasNoFileLocks;
-    }) && ! hasNoFileLocks;
+    isFileLockHeld = attempt == FileLockAttempt::taken;
 
-    isHeldByThisLock = isFileLockHeld || hasNoFileLocks;
-
-    if (! isHeldByThisLock)
+    // Without a file lock to be had, the process's own instances still exclude each other.
+    if (attempt == FileLockAttempt::heldByAnother)
         processLock.unlock();
 }
 

@@ -55,7 +55,7 @@ public:
 
     /// Whether this lock, and no other, holds the file now (against other processes too only
     /// where `excludesOtherProcesses`).
-    [[nodiscard]] bool isHeld() const noexcept { return isHeldByThisLock; }
+    [[nodiscard]] bool isHeld() const noexcept { return processLock.owns_lock(); }
 
     /// Whether the file lock is held as well, which keeps other processes out.
     [[nodiscard]] bool excludesOtherProcesses() const noexcept { return isFileLockHeld; }
@@ -67,5 +67,4 @@ private:
     std::unique_lock<std::mutex> processLock;
     int descriptor = -1;
     bool isFileLockHeld = false;
-    bool isHeldByThisLock = false;
 };
