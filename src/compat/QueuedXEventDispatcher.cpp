@@ -4,6 +4,8 @@
 
 #include "QueuedXEventDispatcher.h"
 
+#include "JuceXDisplay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -20,24 +22,10 @@ QueuedXEventDispatcher::~QueuedXEventDispatcher()
     cancelPendingUpdate();
 }
 
-namespace
-{
-
-#if JUCE_LINUX || JUCE_BSD
-/// JUCE's X connection, or null when it has none.
-::Display* juceDisplay()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-}
-#endif
-
-} // namespace
-
 void QueuedXEventDispatcher::lookIntoQueue()
 {
    #if JUCE_LINUX || JUCE_BSD
-    auto* display = juceDisplay();
+    auto* display = juceXDisplay();
 
     if (display == nullptr)
         return;
@@ -65,7 +53,7 @@ void QueuedXEventDispatcher::handleAsyncUpdate()
 bool QueuedXEventDispatcher::dispatchQueuedEvents()
 {
    #if JUCE_LINUX || JUCE_BSD
-    auto* display = juceDisplay();
+    auto* display = juceXDisplay();
 
     if (display == nullptr)
         return false;

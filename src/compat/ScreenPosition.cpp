@@ -4,14 +4,15 @@
 
 #include "ScreenPosition.h"
 
+#include "JuceXDisplay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 juce::Point<int> screenPositionOf (const juce::Component& component)
 {
    #if JUCE_LINUX || JUCE_BSD
     auto* peer = component.getPeer();
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* display = juceXDisplay();
 
     if (peer != nullptr && display != nullptr)
     {

@@ -4,6 +4,8 @@
 
 #include "TextEntryKeyboardFocus.h"
 
+#include "JuceXDisplay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <utility>
@@ -12,13 +14,6 @@ namespace
 {
 
 #if JUCE_LINUX || JUCE_BSD
-/// JUCE's X connection, or null when it has none.
-::Display* juceDisplay()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-}
-
 /// Catches the X errors of JUCE's connection while it lives and passes any other connection's
 /// on to the handler that was installed before. The handler is process-wide: the host's own
 /// handler (GDK's and Qt's may end the process on an error they did not expect) must never see
@@ -116,7 +111,7 @@ void TextEntryKeyboardFocus::take (juce::Component& entry)
 {
    #if JUCE_LINUX || JUCE_BSD
     auto* peer = entry.getPeer();
-    auto* display = juceDisplay();
+    auto* display = juceXDisplay();
 
     if (peer != nullptr && display != nullptr && ! holding)
     {
@@ -184,7 +179,7 @@ void TextEntryKeyboardFocus::giveBack()
         return;
 
    #if JUCE_LINUX || JUCE_BSD
-    auto* display = juceDisplay();
+    auto* display = juceXDisplay();
 
     if (display == nullptr)
         return;

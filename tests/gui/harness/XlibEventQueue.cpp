@@ -4,6 +4,8 @@
 
 #include "XlibEventQueue.h"
 
+#include <compat/JuceXDisplay.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/extensions/XTest.h>
@@ -14,12 +16,6 @@
 
 namespace
 {
-
-::Display* juceDisplay()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-}
 
 bool isReadable (int fd, int timeoutMs)
 {
@@ -38,7 +34,7 @@ bool isReadable (int fd, int timeoutMs)
 
 std::string clickIntoXlibQueue (RoundTripThread thread)
 {
-    auto* display = juceDisplay();
+    auto* display = juceXDisplay();
     auto* input = inputConnection();
 
     if (display == nullptr || input == nullptr)
@@ -74,7 +70,7 @@ std::string clickIntoXlibQueue (RoundTripThread thread)
 
 int countEventsInXlibQueue()
 {
-    auto* display = juceDisplay();
+    auto* display = juceXDisplay();
 
     if (display == nullptr)
         return 0;
