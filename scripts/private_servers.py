@@ -86,18 +86,22 @@ def start_x_server(processes: ProcessGroup, env: dict[str, str], screen_size: tu
     env["DISPLAY"] = f":{number.decode().strip()}"
 
 
+def wait_for(condition, failure: str, seconds: float = 15.0):
+    """Asks `condition` five times a second until it holds; raises `failure` after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() >= deadline:
+            raise RuntimeError(failure)
+        time.sleep(0.2)
+
+
 def start_window_manager(processes: ProcessGroup, env: dict[str, str]):
     """Starts openbox on the X server of `env` and returns once it manages the screen: windows
     then get frames, and the keyboard focus moves on clicks as on a desktop."""
     processes.start(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 15
-    while time.monotonic() < deadline:
-        root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
-                              text=True).stdout
-        if "window id" in root:
-            return
-        time.sleep(0.2)
-    raise RuntimeError("openbox did not start")
+    wait_for(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                                   capture_output=True, text=True).stdout,
+             "openbox did not start")
 
 
 def start_jack_server(processes: ProcessGroup, env: dict[str, str], name: str, log: Path,
@@ -115,10 +119,7 @@ def start_jack_server(processes: ProcessGroup, env: dict[str, str], name: str, l
     })
     server = processes.start(["jackd", *(["-v"] if verbose else []), "-n", name, "-d", "dummy", "-r", "48000",
                               "-p", "512"], env=env, stdout=open(log, "w"), stderr=subprocess.STDOUT)
-    deadline = time.monotonic() + 15
-    while time.monotonic() < deadline:
-        if subprocess.run(["jack_lsp"], env=env, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0:
-            return server
-        time.sleep(0.2)
-    raise RuntimeError("the JACK dummy server did not start")
+    wait_for(lambda: subprocess.run(["jack_lsp"], env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL).returncode == 0,
+             "the JACK dummy server did not start")
+    return server

@@ -46,9 +46,9 @@ client may start or reach another JACK server), so nothing touches another X or 
 
 Exit status: 0 when every check passes, 1 when one fails, 2 when the host could not be run, 77 when a tool it needs is missing (skipped).
 
-Needs: jalv, jackd2, xvfb, xdotool, x11-utils (xwininfo; xprop with --window-manager), imagemagick (import), sox,
-openbox with --window-manager; and for
-audio through the plug-in (so that the spectra draw) sndfile-tools (sndfile-jackplay).
+Needs: jalv, jackd2, xvfb, xdotool, x11-utils (xwininfo; xprop with --window-manager), imagemagick
+(import), sox, openbox with --window-manager; and for audio through the plug-in (so that the spectra
+draw) sndfile-tools (sndfile-jackplay).
 """
 
 from __future__ import annotations
