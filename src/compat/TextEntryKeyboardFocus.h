@@ -48,9 +48,6 @@ public:
     /// held it before `take` moved it (nothing when `take` did not move it).
     void giveBack();
 
-    /// True between a `take` that moved X's focus and the next `giveBack`.
-    [[nodiscard]] bool isHolding() const noexcept { return holding; }
-
 private:
     void globalFocusChanged (juce::Component* focusedComponent) override;
 
