@@ -42,9 +42,10 @@ if [ "$(id -u)" -eq 0 ]; then
   sudo_user="${SUDO_USER:-}"
   [ "$sudo_user" != root ] || sudo_user=""
   if [ "$checkout_owner" = root ]; then
+    say "This checkout belongs to root, so QUORAL is built and installed for root, into root's plug-in" \
+        "folders, where only root's hosts look."
     if [ -n "$sudo_user" ]; then
-      say "This checkout belongs to root, so QUORAL is built and installed for root, into root's plug-in" \
-          "folders, not for $sudo_user, who ran sudo. For $sudo_user, clone QUORAL as $sudo_user and run" \
+      say "Not for $sudo_user, who ran sudo: for $sudo_user, clone QUORAL as $sudo_user and run" \
           "./scripts/build-and-run.sh there."
     fi
   elif [ -n "$sudo_user" ] && runuser -u "$sudo_user" -- test -w .; then

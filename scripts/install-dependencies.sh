@@ -87,6 +87,9 @@ if [ "$(id -u)" -ne 0 ]; then
       if grep -qE "not in the sudoers|not allowed to (run|execute)|may not run sudo" "$sudo_messages"; then
         stop_with_su_hint "sudo does not let $user install packages."
       fi
+      if grep -q "incorrect password attempt" "$sudo_messages"; then
+        stop_with_su_hint "sudo did not accept the password typed for $user: run your command again and type $user's password when sudo asks for it." "Or install"
+      fi
       stop_with_su_hint "sudo needs $user's password to install them and did not get it: run your command again in a terminal and type the password when sudo asks for it." "Or install"
     fi
   fi

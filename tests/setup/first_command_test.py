@@ -48,6 +48,7 @@ if [ "$needs_password" = yes ]; then
   case "$kind" in
     password) touch "$stamp" ;;
     refusing) echo "$(id -un) is not in the sudoers file." >&2; exit 1 ;;
+    mistyped) echo "Sorry, try again." >&2; echo "sudo: 3 incorrect password attempts" >&2; exit 1 ;;
     *) echo "sudo: no password was provided" >&2; exit 1 ;;
   esac
 fi
@@ -55,7 +56,7 @@ fi
 exec env -i PATH="$PATH" CALLS="$CALLS" "$@"
 """
 
-SUDO_KINDS = ("nopasswd", "password", "refusing", "unanswered")
+SUDO_KINDS = ("nopasswd", "password", "refusing", "unanswered", "mistyped")
 
 STAND_INS = {
     "dpkg-query": '#!/bin/sh\n[ -e "$(dirname "$CALLS")/installed" ] && echo "install ok installed" && exit 0\nexit 1\n',
@@ -164,7 +165,8 @@ class FirstCommandTest(unittest.TestCase):
 
     def test_without_a_sudo_that_installs_it_says_why_and_how_to_install_as_root_with_su(self):
         cases = [(None, "This system has no sudo"), ("refusing", "sudo does not let"),
-                 ("unanswered", f"sudo needs {ORDINARY_USER}'s password to install them and did not get it")]
+                 ("unanswered", f"sudo needs {ORDINARY_USER}'s password to install them and did not get it"),
+                 ("mistyped", f"sudo did not accept the password typed for {ORDINARY_USER}")]
         for sudo, reason in cases:
             with self.subTest(sudo=sudo or "none"):
                 self.calls.write_text("")
@@ -173,7 +175,7 @@ class FirstCommandTest(unittest.TestCase):
                 self.assertIn(reason, run.output)
                 self.assertIn(f"su -c {self.checkout}/scripts/install-dependencies.sh", run.output)
                 self.assertEqual(run.calls_of("apt-get"), [])
-                if sudo == "unanswered":
+                if sudo in ("unanswered", "mistyped"):
                     self.assertNotIn("does not let", run.output)
 
     def assert_built_as(self, run: Run, user: str, home: Path):
@@ -221,9 +223,9 @@ class FirstCommandTest(unittest.TestCase):
                 self.assertEqual(run.status, 0, run.output)
                 self.assertEqual(run.calls_of("runuser"), [])
                 self.assert_built_as(run, "root", self.home)
+                self.assertIn("This checkout belongs to root, so QUORAL is built and installed for root", run.output)
                 if sudo_user:
-                    self.assertIn(f"This checkout belongs to root, so QUORAL is built and installed for root", run.output)
-                    self.assertIn(f"not for {sudo_user}, who ran sudo", run.output)
+                    self.assertIn(f"Not for {sudo_user}, who ran sudo", run.output)
 
     def test_a_build_folder_left_by_root_stops_the_user_with_how_to_remove_it(self):
         if not IS_ROOT:
