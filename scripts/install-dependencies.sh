@@ -90,7 +90,7 @@ if [ "$(id -u)" -ne 0 ]; then
       if grep -q "incorrect password attempt" "$sudo_messages"; then
         stop_with_su_hint "sudo did not accept the password typed for $user: run your command again and type $user's password when sudo asks for it." "Or install"
       fi
-      stop_with_su_hint "sudo needs $user's password to install them and did not get it: run your command again in a terminal and type the password when sudo asks for it." "Or install"
+      stop_with_su_hint "sudo needs $user's password to install them and did not get it: sudo asks only on a terminal, which \`ssh host command\` and \`su -c\` do not give it. Run your command again on one (\`ssh -t host command\`, or a login shell: \`su - $user\`, then the command) and type the password when sudo asks." "Or install"
     fi
   fi
   as_root=(sudo "${as_root[@]}")
