@@ -21,7 +21,11 @@ for argument in "$@"; do
   esac
 done
 
-./scripts/install-dependencies.sh
+# Root checked the packages before handing the build to the user who ran sudo: the user's run checks
+# them again, and installs what is missing, but does not say a second time that all are installed.
+dependency_options=()
+[ -z "${QUORAL_PACKAGES_CHECKED:-}" ] || dependency_options=(--quiet)
+./scripts/install-dependencies.sh "${dependency_options[@]}"
 
 # Prints each argument as a line of its own.
 say() {
@@ -57,7 +61,7 @@ if [ "$(id -u)" -eq 0 ]; then
       say "Building and installing QUORAL as $sudo_user, who ran sudo and can write to this checkout" \
           "(it belongs to $checkout_owner): the plug-ins go into $sudo_user's own plug-in folders."
     fi
-    exec runuser -u "$sudo_user" -- "$(pwd)/scripts/build-and-run.sh" "$@"
+    exec runuser -u "$sudo_user" -- env QUORAL_PACKAGES_CHECKED=1 "$(pwd)/scripts/build-and-run.sh" "$@"
   else
     stop "The packages are installed. Build and install as $checkout_owner, who owns this checkout, not" \
          "as root: the plug-ins go into the home folder of whoever builds them, where only that" \

@@ -4,8 +4,16 @@
 # where sudo wants one (run as root, it installs directly); without sudo, or where sudo refuses or
 # gets no password, it says how to install them as root with `su -c`. When a package is missing it
 # first updates the package lists (a fresh Debian 12 has none, and apt would find no package); with
-# everything installed it touches neither the network nor apt.
+# everything installed it touches neither the network nor apt, and with --quiet it says nothing.
 set -euo pipefail
+
+quiet=no
+for argument in "$@"; do
+  case "$argument" in
+    --quiet) quiet=yes ;;
+    *) echo "usage: $0 [--quiet]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
@@ -37,7 +45,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "All build and test dependencies are installed."
+  [ "$quiet" = yes ] || echo "All build and test dependencies are installed."
   exit 0
 fi
 

@@ -130,13 +130,13 @@ class FirstCommandTest(unittest.TestCase):
             program.chmod(0o755)
         return f"{stand_ins}:{self.system}"
 
-    def run_script(self, script: str, *, as_root: bool, sudo: str | None = None,
+    def run_script(self, script: str, *arguments: str, as_root: bool, sudo: str | None = None,
                    sudo_user: str | None = None) -> Run:
         environment = {"PATH": self.path_with(sudo), "HOME": str(self.home), "CALLS": str(self.calls),
                        "USER_HOME": str(self.user_home), "DEBIAN_FRONTEND": ""}
         if sudo_user:
             environment["SUDO_USER"] = sudo_user
-        command = [str(self.checkout / "scripts" / script)]
+        command = [str(self.checkout / "scripts" / script), *arguments]
         if not as_root and IS_ROOT:
             user = pwd.getpwnam(UNPRIVILEGED)
             command = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups"] + command
@@ -150,10 +150,12 @@ class FirstCommandTest(unittest.TestCase):
                 shutil.chown(Path(folder) / name, user)
 
     def test_an_ordinary_user_installs_through_sudo_asked_for_a_password_only_where_sudo_wants_one(self):
-        for sudo, passwords_asked in (("nopasswd", 0), ("password", 1)):
-            with self.subTest(sudo=sudo):
+        # --quiet, which the build's run as the user who ran sudo passes, installs what is missing all the same.
+        for sudo, passwords_asked, arguments in (("nopasswd", 0, ()), ("password", 1, ()),
+                                                 ("nopasswd", 0, ("--quiet",))):
+            with self.subTest(sudo=sudo, arguments=arguments):
                 self.calls.write_text("")
-                run = self.run_script("install-dependencies.sh", as_root=False, sudo=sudo)
+                run = self.run_script("install-dependencies.sh", *arguments, as_root=False, sudo=sudo)
                 self.assertEqual(run.status, 0, run.output)
                 self.assertEqual(len(run.calls_of("password asked |")), passwords_asked, run.calls)
                 apt = run.calls_of("apt-get")
@@ -190,18 +192,30 @@ class FirstCommandTest(unittest.TestCase):
 
     @unittest.skipUnless(IS_ROOT, "needs root")
     def test_through_sudo_in_the_users_checkout_it_installs_the_packages_then_builds_as_that_user(self):
-        # `sudo ./scripts/build-and-run.sh`, and the same from a root shell that sudo opened.
+        # `sudo ./scripts/build-and-run.sh`, and the same from a root shell that sudo opened. Root
+        # checks the packages and the user's run checks them again: what was found is said once.
         self.give_checkout_to(UNPRIVILEGED)
-        run = self.run_script("build-and-run.sh", as_root=True, sudo_user=UNPRIVILEGED)
-        self.assertEqual(run.status, 0, run.output)
-        apt = run.calls_of("apt-get")
-        self.assertEqual(len(apt), 2, run.calls)
-        self.assertTrue(all(call.endswith("uid=0") for call in apt), apt)
-        self.assertIn(f"Building and installing QUORAL as {UNPRIVILEGED}, who ran sudo and owns this checkout",
-                      run.output)
-        self.assert_built_as(run, UNPRIVILEGED, self.user_home)
-        roots = [path for path in self.checkout.rglob("*") if path.stat().st_uid == 0]
-        self.assertEqual(roots, [], "root left files in the user's checkout")
+        for installed_before in (False, True):
+            with self.subTest(installed_before=installed_before):
+                self.calls.write_text("")
+                installed = self.calls.parent / "installed"
+                if installed_before:
+                    installed.touch()
+                else:
+                    installed.unlink(missing_ok=True)
+                run = self.run_script("build-and-run.sh", as_root=True, sudo_user=UNPRIVILEGED)
+                self.assertEqual(run.status, 0, run.output)
+                apt = run.calls_of("apt-get")
+                self.assertEqual(len(apt), 0 if installed_before else 2, run.calls)
+                self.assertTrue(all(call.endswith("uid=0") for call in apt), apt)
+                self.assertEqual(run.output.count("Installing:"), 0 if installed_before else 1, run.output)
+                self.assertEqual(run.output.count("All build and test dependencies are installed."),
+                                 1 if installed_before else 0, run.output)
+                self.assertIn(f"Building and installing QUORAL as {UNPRIVILEGED}, who ran sudo and owns this checkout",
+                              run.output)
+                self.assert_built_as(run, UNPRIVILEGED, self.user_home)
+                roots = [path for path in self.checkout.rglob("*") if path.stat().st_uid == 0]
+                self.assertEqual(roots, [], "root left files in the user's checkout")
 
     @unittest.skipUnless(IS_ROOT, "needs root")
     def test_as_root_in_another_users_checkout_it_installs_the_packages_and_stops_before_building(self):
