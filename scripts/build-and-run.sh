@@ -5,11 +5,12 @@
 # With --bench it also builds and runs the benchmarks.
 #
 # Run it as yourself: it asks sudo for the packages only. As root it goes by who owns the checkout:
-# root's own checkout is built for root; a checkout of the user who ran sudo (`sudo` before the
-# command, or a root shell that sudo opened) is built as that user; in another user's checkout it
-# installs the packages and stops, saying what that user runs next. Each time it says which it
-# does. No file of root's is left in a user's checkout, and the plug-ins land where the hosts of
-# the user they were built for look.
+# root's own checkout is built for root, into root's own home from the password database and the
+# XDG and ccache folders under it, whatever HOME and XDG folders `sudo -E` kept; a checkout of the
+# user who ran sudo (`sudo` before the command, or a root shell that sudo opened) is built as that
+# user; in another user's checkout it installs the packages and stops, saying what that user runs
+# next. Each time it says which it does. No file of root's is left in a user's checkout or home
+# folder, and the plug-ins land where the hosts of the user they were built for look.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,12 +21,6 @@ for argument in "$@"; do
     *) echo "usage: $0 [--bench]" >&2; exit 2 ;;
   esac
 done
-
-# Root checked the packages before handing the build to the user who ran sudo: the user's run checks
-# them again, and installs what is missing, but does not say a second time that all are installed.
-dependency_options=()
-[ -z "${QUORAL_PACKAGES_CHECKED:-}" ] || dependency_options=(--quiet)
-./scripts/install-dependencies.sh "${dependency_options[@]}"
 
 # Prints each argument as a line of its own.
 say() {
@@ -39,6 +34,37 @@ stop() {
   exit 1
 }
 
+# Gives root its own home from the password database, and its own XDG and ccache folders, the
+# defaults there; not_roots lists the settings that it drops. `sudo -E` (or sudoers keeping HOME)
+# hands root the user's HOME and XDG folders, and root's files there would lock the user out:
+# ccache's cache, and its temporary files in XDG_RUNTIME_DIR, would refuse the user's own builds,
+# and the plug-in folders the user's own installs.
+use_roots_own_folders() {
+  local root_home variable
+  root_home="$(getent passwd root | cut -d: -f6)"
+  not_roots=()
+  [ "${HOME:-}" = "$root_home" ] || not_roots+=("HOME=${HOME:-}")
+  for variable in XDG_DATA_HOME XDG_CACHE_HOME XDG_CONFIG_HOME XDG_STATE_HOME XDG_RUNTIME_DIR \
+                  $(compgen -e CCACHE_ || true); do
+    if [ -n "${!variable+set}" ]; then
+      not_roots+=("$variable=${!variable}")
+      unset "$variable"
+    fi
+  done
+  export HOME="$root_home"
+}
+
+# Root checked the packages before handing the build to the user who ran sudo: the user's run checks
+# them again, and installs what is missing, but does not say a second time that all are installed.
+dependency_options=()
+[ -z "${QUORAL_PACKAGES_CHECKED:-}" ] || dependency_options=(--quiet)
+if [ "$(id -u)" -eq 0 ]; then
+  # The packages' install scripts run as root, so with root's own folders.
+  (use_roots_own_folders && ./scripts/install-dependencies.sh "${dependency_options[@]}")
+else
+  ./scripts/install-dependencies.sh "${dependency_options[@]}"
+fi
+
 # As root, whom to build for is decided by who owns the checkout and who ran sudo (`sudo
 # ./scripts/build-and-run.sh`, or a root shell that sudo opened: `sudo -i`, `sudo su`, `sudo bash`).
 if [ "$(id -u)" -eq 0 ]; then
@@ -51,6 +77,13 @@ if [ "$(id -u)" -eq 0 ]; then
     if [ -n "$sudo_user" ]; then
       say "Not for $sudo_user, who ran sudo: for $sudo_user, clone QUORAL as $sudo_user and run" \
           "./scripts/build-and-run.sh there."
+    fi
+    use_roots_own_folders
+    if [ ${#not_roots[@]} -gt 0 ]; then
+      from="the environment"
+      [ -z "$sudo_user" ] || from="$sudo_user's environment, which sudo kept"
+      say "Root's own home, $HOME, and root's own folders under it are used, not these from $from:" \
+          "${not_roots[@]/#/  }"
     fi
   elif [ -n "$sudo_user" ] && runuser -u "$sudo_user" -- test -w .; then
     if [ "$sudo_user" = "$checkout_owner" ]; then

@@ -2,10 +2,11 @@
 
 scripts/build-and-run.sh and scripts/install-dependencies.sh run from a copy of the scripts, with
 stand-ins first on PATH for what touches the system, each writing down how it was called:
-dpkg-query (every package missing until apt-get has run), apt-get, cmake, runuser (which really runs
-the command as the user, with that user's home folder) and sudo in the ways real sudo is set up
-(it resets the environment as the real one does). The cases as an ordinary user run as `nobody`
-when the test runs as root; the cases as root need root and are skipped without it.
+dpkg-query (every package missing until apt-get has run), apt-get, cmake (which makes the folders the
+real one and ccache make), ccache, getent (which gives root a home in the test's folder), runuser
+(which really runs the command as the user, with that user's home folder) and sudo in the ways real
+sudo is set up (it resets the environment as the real one does). The cases as an ordinary user run
+as `nobody` when the test runs as root; the cases as root need root and are skipped without it.
 """
 
 from __future__ import annotations
@@ -26,7 +27,10 @@ UNPRIVILEGED = "nobody"
 # Whom the cases as an ordinary user run as: `nobody` under root, else whoever runs the test.
 ORDINARY_USER = UNPRIVILEGED if IS_ROOT else pwd.getpwuid(os.geteuid()).pw_name
 
-RECORD = 'echo "$(basename "$0") $* | DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-} uid=$(id -u)" >> "$CALLS"\n'
+# Each call as: the program, its arguments | HOME and any XDG_ or CCACHE_ variable | DEBIAN_FRONTEND
+# and who ran it.
+RECORD = ('echo "$(basename "$0") $* | $(env | grep -E \'^(HOME|XDG_|CCACHE_)\' | sort | tr \'\\n\' \' \')| '
+          'DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-} uid=$(id -u)" >> "$CALLS"\n')
 
 # sudo as each kind of machine sets it up, with no terminal (as in CI): a password it wants is
 # typed by the user where the kind says so. A password once typed is remembered, as sudo's
@@ -58,10 +62,48 @@ exec env -i PATH="$PATH" CALLS="$CALLS" "$@"
 
 SUDO_KINDS = ("nopasswd", "password", "refusing", "unanswered", "mistyped")
 
+# cmake makes folders where the real one does, as whoever runs it: configuring remembers the -D
+# settings in the build folder, a build through ccache makes ccache's cache folder and its folder of
+# temporary files where ccache 4 puts them (`man ccache`: cache_dir, temporary_dir), and an install
+# makes the folder that the component goes into.
+CMAKE = """#!/bin/sh
+{record}while [ $# -gt 0 ]; do
+  case "$1" in
+    -B) build="$2"; shift ;;
+    --build) build="$2"; action=build; shift ;;
+    --install) build="$2"; action=install; shift ;;
+    --component) component="$2"; shift ;;
+    -D*) mkdir -p "$build"; echo "${{1#-D}}" >> "$build/settings" ;;
+  esac
+  shift
+done
+setting() {{ sed -n "s/^$1=//p" "$build/settings" | tail -n 1; }}
+case "${{action:-}}" in
+  build)
+    [ "$(setting CMAKE_CXX_COMPILER_LAUNCHER)" = ccache ] || exit 0
+    cache="${{CCACHE_DIR:-${{XDG_CACHE_HOME:-$HOME/.cache}}/ccache}}"
+    if [ -n "${{CCACHE_TEMPDIR:-}}" ]; then temporary="$CCACHE_TEMPDIR"
+    elif [ -n "${{XDG_RUNTIME_DIR:-}}" ] && [ -d "$XDG_RUNTIME_DIR" ]; then temporary="$XDG_RUNTIME_DIR/ccache-tmp"
+    else temporary="$cache/tmp"
+    fi
+    mkdir -p "$cache" "$temporary" ;;
+  install)
+    mkdir -p "$(setting "QUORAL_$(echo "$component" | tr a-z A-Z)_INSTALL_DIR")" ;;
+esac
+"""
+
+# getent as the password database answers, but with root's home in the test's folder.
+GETENT = """#!/bin/sh
+[ "$*" = "passwd root" ] || exec /usr/bin/getent "$@"
+echo "root:x:0:0:root:{root_home}:/bin/bash"
+"""
+
 STAND_INS = {
     "dpkg-query": '#!/bin/sh\n[ -e "$(dirname "$CALLS")/installed" ] && echo "install ok installed" && exit 0\nexit 1\n',
     "apt-get": "#!/bin/sh\n" + RECORD + 'touch "$(dirname "$CALLS")/installed"\n',
-    "cmake": "#!/bin/sh\n" + RECORD,
+    "cmake": CMAKE.format(record=RECORD),
+    # Found on PATH, the build's compiler launcher: cmake's stand-in makes its folders.
+    "ccache": "#!/bin/sh\n" + RECORD,
     # As `runuser -u <user> -- <command>`: the command runs as that user, with the user's home
     # folder (USER_HOME here) in HOME and the rest of the environment kept.
     "runuser": "#!/bin/sh\n" + RECORD + '[ "$1" = -u ] || exit 2\nuser="$2"\nshift 2\n[ "$1" = -- ] && shift\n'
@@ -85,6 +127,7 @@ class FirstCommandTest(unittest.TestCase):
         self.work.chmod(0o755)
         self.checkout = self.work / "QUORAL"
         shutil.copytree(SCRIPTS, self.checkout / "scripts")
+        # Root's home (getent's answer), and HOME where a case gives none of its own.
         self.home = self.work / "home"
         self.home.mkdir()
         self.user_home = self.work / "user-home"
@@ -121,7 +164,7 @@ class FirstCommandTest(unittest.TestCase):
         other program of the system."""
         stand_ins = self.work / "stand-ins"
         stand_ins.mkdir(exist_ok=True)
-        programs = dict(STAND_INS)
+        programs = dict(STAND_INS, getent=GETENT.format(root_home=self.home))
         if sudo:
             programs["sudo"] = SUDO.format(record=RECORD, kind=sudo)
         for name, text in programs.items():
@@ -131,9 +174,9 @@ class FirstCommandTest(unittest.TestCase):
         return f"{stand_ins}:{self.system}"
 
     def run_script(self, script: str, *arguments: str, as_root: bool, sudo: str | None = None,
-                   sudo_user: str | None = None) -> Run:
+                   sudo_user: str | None = None, environment: dict[str, str] | None = None) -> Run:
         environment = {"PATH": self.path_with(sudo), "HOME": str(self.home), "CALLS": str(self.calls),
-                       "USER_HOME": str(self.user_home), "DEBIAN_FRONTEND": ""}
+                       "USER_HOME": str(self.user_home), "DEBIAN_FRONTEND": "", **(environment or {})}
         if sudo_user:
             environment["SUDO_USER"] = sudo_user
         command = [str(self.checkout / "scripts" / script), *arguments]
@@ -240,6 +283,39 @@ class FirstCommandTest(unittest.TestCase):
                 self.assertIn("This checkout belongs to root, so QUORAL is built and installed for root", run.output)
                 if sudo_user:
                     self.assertIn(f"Not for {sudo_user}, who ran sudo", run.output)
+
+    @unittest.skipUnless(IS_ROOT, "needs root")
+    def test_as_root_in_roots_own_checkout_with_the_users_home_from_sudo_e_it_builds_in_roots_own_folders(self):
+        # `sudo -E ./scripts/build-and-run.sh` in a checkout cloned with `sudo git clone`: sudo keeps
+        # the user's HOME and XDG folders. The user's home holds the user's own install of QUORAL,
+        # and the user's runtime folder is where ccache would put its temporary files.
+        runtime = self.work / "run-user"
+        runtime.mkdir(mode=0o700)
+        users_own = [self.user_home / ".cache", self.user_home / ".local" / "share",
+                     self.user_home / ".lv2" / "QUORAL.lv2"]
+        for folder in users_own:
+            folder.mkdir(parents=True)
+        for folder in [runtime, *self.user_home.rglob("*")]:
+            shutil.chown(folder, UNPRIVILEGED)
+        users = {"HOME": str(self.user_home), "XDG_DATA_HOME": str(self.user_home / ".local" / "share"),
+                 "XDG_CACHE_HOME": str(self.user_home / ".cache"), "XDG_RUNTIME_DIR": str(runtime),
+                 "CCACHE_DIR": str(self.user_home / ".cache" / "ccache")}
+        run = self.run_script("build-and-run.sh", as_root=True, sudo_user=UNPRIVILEGED, environment=users)
+        self.assertEqual(run.status, 0, run.output)
+        self.assert_built_as(run, "root", self.home)
+        self.assertIn(f"Root's own home, {self.home}, and root's own folders under it are used", run.output)
+        for variable, value in users.items():
+            self.assertIn(f"  {variable}={value}", run.output)
+
+        for call in run.calls:
+            if call.endswith("uid=0"):
+                self.assertNotIn(str(self.user_home), call)
+                self.assertNotIn(str(runtime), call)
+        roots = [path for folder in (self.user_home, runtime) for path in folder.rglob("*")
+                 if path.stat().st_uid == 0]
+        self.assertEqual(roots, [], "root left files in the user's home or runtime folder")
+        self.assertTrue((self.user_home / ".lv2" / "QUORAL.lv2").is_dir(), "root removed the user's own install")
+        self.assertTrue((self.home / ".cache" / "ccache" / "tmp").is_dir(), "ccache had no folders of root's")
 
     def test_a_build_folder_left_by_root_stops_the_user_with_how_to_remove_it(self):
         if not IS_ROOT:
