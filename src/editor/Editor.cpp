@@ -1,6 +1,7 @@
 #include "Editor.h"
 
 #include "EditorContent.h"
+#include "EndTextEntries.h"
 #include "OverlayPlacerContainer.h"
 #include "Palette.h"
 #include "Processor.h"
@@ -51,6 +52,12 @@ Editor::Editor (Processor& processorToEdit, juce::ValueTree editorState)
 
 Editor::~Editor()
 {
+    // The window's close is a loss of focus for an entry still open in it. Some hosts move the
+    // focus away before they destroy the window and others do not, so a value typed into a knob
+    // without Return would be kept in one host and lost in the next: it is applied here, as a
+    // click elsewhere applies it, while the knobs' parameter bindings still exist.
+    endTextEntriesAsOnFocusLoss (*this);
+
     // An open panel may refer to the editor (Preferences does): it goes now, before any member,
     // rather than later with the content, when the views it lies over are already gone.
     delete currentOverlay.get();

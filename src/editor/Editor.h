@@ -54,6 +54,12 @@ class Processor;
 /// weak reference to the one shown. A panel still open when the editor goes is deleted first
 /// thing in the destructor, while everything it may refer to still exists.
 ///
+/// The window's close counts as the loss of focus it is for a text entry still open in it, in
+/// every host, whether or not the host moves the focus away before it destroys the window: the
+/// destructor first ends open entries as their loss of focus does. A value typed into a knob is
+/// then applied by the rules of Return (text without a number leaves the value), as one gesture
+/// the host records; the split label's entry leaves the split as it was.
+///
 /// An OpenGL context draws the window where a GPU draws OpenGL: it is attached to the editor's
 /// parent (the host's component that holds the editor) whenever the editor gets one, and
 /// detached when it loses it and before the editor goes. Where the OpenGL is a software

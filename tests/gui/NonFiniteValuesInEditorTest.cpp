@@ -15,6 +15,7 @@
 #include "ParameterGestureCounter.h"
 #include "PixelProbe.h"
 #include "TestWindow.h"
+#include "TypingIntoEntries.h"
 #include "UserInput.h"
 #include "editor/FiniteParameterAttachment.h"
 #include "editor/FiniteSliderParameterAttachment.h"
@@ -91,23 +92,8 @@ using TypedTextInTheWindow = EditorFixture;
 /// Double-clicks the knob's value text, types `text` and confirms it with Return or Tab.
 void typeIntoKnob (Knob& knob, TestWindow& window, const juce::String& text, bool confirmWithTab)
 {
-    auto* box = knob.getTextBox();
-    ASSERT_NE (box, nullptr);
-    const auto onText = box->getBounds().getCentre().toFloat();
-    moveMouse (knob, onText);
-    doubleClick (knob, onText);
-    ASSERT_TRUE (runMessageLoopUntil ([&knob] { return knob.getTextBox() != nullptr && knob.getTextBox()->isBeingEdited(); }));
-
-    auto* entry = knob.getTextBox()->getCurrentTextEditor();
-    ASSERT_NE (entry, nullptr);
-    ASSERT_TRUE (window.giveKeyboardFocusTo (*entry));
-    entry->selectAll();
-    pressKey (*entry, juce::KeyPress (juce::KeyPress::deleteKey));
-
-    for (const auto character : text)
-        pressKey (*entry, juce::KeyPress (static_cast<int> (character), {}, character));
-
-    pressKey (*entry, juce::KeyPress (confirmWithTab ? juce::KeyPress::tabKey : juce::KeyPress::returnKey));
+    ASSERT_NO_FATAL_FAILURE (typeIntoKnobEntry (knob, window, text));
+    pressKey (*knob.getTextBox()->getCurrentTextEditor(), juce::KeyPress (confirmWithTab ? juce::KeyPress::tabKey : juce::KeyPress::returnKey));
     ASSERT_TRUE (runMessageLoopUntil ([&knob] { return knob.getTextBox() != nullptr && ! knob.getTextBox()->isBeingEdited(); }));
 }
 
@@ -115,18 +101,10 @@ void typeIntoKnob (Knob& knob, TestWindow& window, const juce::String& text, boo
 /// it with Return.
 void typeIntoSplitMarker (SpectralView& view, float splitHz, const juce::String& text)
 {
-    auto& entry = view.getSlider().getTextEditor();
-    moveMouse (view, { std::round (frequencyToX (splitHz, 912.0f)), static_cast<float> (view.getSlider().getHeight() - 10) });
-    doubleClick (view, entry.getBounds().toFloat().getCentre());
-    ASSERT_TRUE (entry.isVisible());
-    ASSERT_TRUE (runMessageLoopUntil ([&entry] { return entry.hasKeyboardFocus (false); }));
-
-    pressKey (view, juce::KeyPress (juce::KeyPress::deleteKey));
-
-    for (const auto character : text)
-        pressKey (view, juce::KeyPress (static_cast<int> (character), {}, character));
+    ASSERT_NO_FATAL_FAILURE (typeIntoSplitLabel (view, splitHz, text));
 
     // The text editor hands Return on asynchronously.
+    auto& entry = view.getSlider().getTextEditor();
     pressKey (view, juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (runMessageLoopUntil ([&entry] { return ! entry.isVisible(); }));
 }

@@ -7,7 +7,9 @@
 #include "MessageLoop.h"
 #include "PanelTestSupport.h"
 #include "StateChangeCounter.h"
+#include "ParameterGestureCounter.h"
 #include "TestWindow.h"
+#include "TypingIntoEntries.h"
 #include "UserInput.h"
 
 #include <editor/BandsControlTile.h>
@@ -18,6 +20,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -111,4 +114,85 @@ TEST_F (UserEditsInWindow, EachEditIsOneNoticeAndNothingElseIsOne)
     }
 
     EXPECT_EQ (editor->getHeight(), 660) << "the restored height did not reach the window";
+}
+
+TEST_F (UserEditsInWindow, AnEntryStillOpenWhenTheWindowGoesEndsAsOnALossOfFocus)
+{
+    enum class Entry
+    {
+        dryWetKnob,
+        lowShiftKnob,
+        splitLabel
+    };
+
+    struct Case
+    {
+        const char* name;
+        Entry entry;
+        const char* typed;
+        /// As some hosts do before they destroy the plug-in's window: the window loses the
+        /// keyboard focus, which ends the entry by itself.
+        bool focusLeavesTheWindowFirst;
+        float expected;
+        int edits;
+    };
+
+    // Where the host leaves each value before the typing.
+    constexpr float dryWetBefore = 100.0f;
+    constexpr float lowShiftBefore = 0.0f;
+    constexpr float splitHzBefore = 1000.0f;
+
+    const Case cases[] = {
+        { "\"25\" in Dry/Wet, the window destroyed holding the focus", Entry::dryWetKnob, "25", false, 25.0f, 1 },
+        { "\"25\" in Dry/Wet, the focus taken away before the window goes", Entry::dryWetKnob, "25", true, 25.0f, 1 },
+        { "\"abc\" in Dry/Wet", Entry::dryWetKnob, "abc", false, dryWetBefore, 0 },
+        { "\"-7\" in the low band's shift", Entry::lowShiftKnob, "-7", false, -7.0f, 1 },
+        { "\"500\" in the split label", Entry::splitLabel, "500", false, splitHzBefore, 0 },
+        { "\"500\" in the split label, the focus taken away first", Entry::splitLabel, "500", true, splitHzBefore, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& parameter = c.entry == Entry::dryWetKnob     ? *processor->dryWet
+                          : c.entry == Entry::lowShiftKnob ? *processor->lowBandShift
+                                                           : *processor->splitFreq;
+
+        processor->dryWet->setValueNotifyingHost (processor->dryWet->convertTo0to1 (dryWetBefore));
+        processor->lowBandShift->setValueNotifyingHost (processor->lowBandShift->convertTo0to1 (lowShiftBefore));
+        processor->splitFreq->setValueNotifyingHost (processor->splitFreq->convertTo0to1 (splitHzBefore));
+
+        // The host's frame holds the editor, and outlives it, as a host's window does.
+        juce::Component frame;
+        frame.setSize (Editor::designWidth, Editor::designHeight);
+        auto editor = createEditor();
+        frame.addAndMakeVisible (*editor);
+        TestWindow window (frame);
+        runMessageLoopFor (std::chrono::milliseconds (100));
+
+        auto& content = editor->getContent();
+        switch (c.entry)
+        {
+            case Entry::dryWetKnob: ASSERT_NO_FATAL_FAILURE (typeIntoKnobEntry (content.getMixTile().getSlider(), window, c.typed)); break;
+            case Entry::lowShiftKnob: ASSERT_NO_FATAL_FAILURE (typeIntoKnobEntry (content.getBandsTile().getLowShiftSlider(), window, c.typed)); break;
+            case Entry::splitLabel: ASSERT_NO_FATAL_FAILURE (typeIntoSplitLabel (content.getSpectralView(), splitHzBefore, c.typed)); break;
+        }
+
+        const StateChangeCounter notices (*processor);
+        const ParameterGestureCounter host (parameter);
+
+        if (c.focusLeavesTheWindowFirst)
+        {
+            window.getPeer().handleFocusLoss();
+            dispatchPendingMessages();
+        }
+
+        editor.reset();
+        runMessageLoopFor (std::chrono::milliseconds (100));
+
+        EXPECT_NEAR (parameter.get(), c.expected, 1.0e-3f);
+        EXPECT_EQ (host.begins, c.edits) << "one gesture for the typed value, whoever ended the entry";
+        EXPECT_EQ (host.ends, c.edits);
+        EXPECT_EQ (notices.count(), c.edits) << "one notice of a changed state";
+    }
 }
