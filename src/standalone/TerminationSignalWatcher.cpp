@@ -21,11 +21,21 @@ constexpr std::array terminationSignals { SIGTERM, SIGHUP, SIGINT };
 std::atomic<int> signalPipeWriteEnd { -1 };
 static_assert (std::atomic<int>::is_always_lock_free, "read inside a signal handler");
 
-// The first termination signal taken (0 before one), and whether `onSignal` has answered one and
-// so saved what there is to save: both read and written by the handlers.
+// The first termination signal taken (0 before one): read and written by the handlers.
 std::atomic<int> firstSignal { 0 };
-std::atomic<bool> isSaved { false };
-static_assert (std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
+
+// How far the message thread has got with answering the first signal: the handlers read it to
+// decide whether a signal or the time limit may end the process.
+enum class Saving : int
+{
+    notBegun,   ///< the message thread has not reached `onSignal`
+    underway,   ///< `onSignal` is writing what there is to save
+    outlasted,  ///< underway, and the time limit has passed meanwhile
+    done        ///< `onSignal` has returned: everything worth keeping is written
+};
+
+std::atomic<Saving> saving { Saving::notBegun };
+static_assert (std::atomic<Saving>::is_always_lock_free, "read inside a signal handler");
 
 template <std::size_t length>
 void say (const char (&message)[length])
@@ -43,7 +53,7 @@ void takeTerminationSignal (int signalNumber)
 {
     const auto savedErrno = errno;
 
-    if (isSaved.load())
+    if (saving.load() == Saving::done)
     {
         say ("Ended by another signal while quitting: the settings were saved, the audio device was not closed.\n");
         endWithStatusOf (signalNumber);
@@ -64,7 +74,18 @@ void takeTerminationSignal (int signalNumber)
 
 void endQuitThatTakesTooLong (int)
 {
-    say ("Still quitting long after the signal to quit (closing the audio device hangs): ended.\n");
+    // A save that has begun is never cut short: its file would stay behind half-written, and the
+    // state of this quit would be lost. Its end gives the quit the whole limit again.
+    auto underway = Saving::underway;
+
+    if (saving.compare_exchange_strong (underway, Saving::outlasted))
+        return;
+
+    if (underway == Saving::notBegun)
+        say ("The signal to quit was not answered in time (the application does not respond): ended without saving.\n");
+    else
+        say ("Still quitting long after the signal to quit (closing the audio device hangs): ended.\n");
+
     endWithStatusOf (firstSignal.load());
 }
 
@@ -133,6 +154,12 @@ void TerminationSignalWatcher::readPendingSignals()
     if (! anyRead || onSignal == nullptr)
         return;
 
+    // Only the first answer is watched: by the second, everything was saved once already.
+    auto notBegun = Saving::notBegun;
+    const bool isFirstAnswer = saving.compare_exchange_strong (notBegun, Saving::underway);
+
     onSignal();
-    isSaved.store (true);
+
+    if (isFirstAnswer && saving.exchange (Saving::done) == Saving::outlasted)
+        ::alarm (static_cast<unsigned> (quitTimeLimit.count()));
 }

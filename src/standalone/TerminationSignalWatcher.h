@@ -13,10 +13,12 @@
 /// signals pending. `onSignal` must have saved everything worth keeping when it returns: from
 /// then on the quit may hang (closing an audio device whose JACK server died), and a further
 /// signal ends the process at once (a second Ctrl+C), with exit status 128 + its number. A quit
-/// that has not ended the process `quitTimeLimit` after the first signal ends it the same way;
-/// that also covers a signal that arrives after the message loop has stopped (a quit through the
-/// close button that hangs), which no `onSignal` call answers any more. Signals that come before
-/// `onSignal` has returned only wake the loop: they cannot cut the saving short.
+/// that has not ended the process `quitTimeLimit` after the first signal ends it the same way,
+/// but never while `onSignal` is saving: a save that takes longer (a slow network home folder)
+/// goes on to its end, and the quit then gets the whole limit again from there. A message thread
+/// that never answers the first signal (hung, or its loop already stopped after a quit through
+/// the close button that hangs) is ended by the limit without saving. Signals that come before
+/// `onSignal` has returned only wake the loop: they cannot cut the saving short either.
 ///
 /// For a program's own main only: the handlers take the three signals and SIGALRM from whatever
 /// handled them before (JUCE's own SIGINT handler, which quits without saving the plug-in's
