@@ -13,6 +13,8 @@ REPOSITORY = Path(__file__).resolve().parent.parent
 
 EDITOR_SIZE = (912, 600)
 BYPASS_BUTTON = (865, 422)
+# The Dry/Wet knob's value text, which a double-click opens for typing.
+DRY_WET_KNOB = (836, 490)
 PRESET_SELECTOR = (698, 35)
 # Where the preset list's rows are, below the selector (measured on the open list).
 PRESET_LIST_FIRST_ROW_OFFSET = 25

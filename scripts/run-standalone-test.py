@@ -25,14 +25,16 @@ line, so one fault does not hide another:
               JACK) prints no message of JACK's: JUCE's audio settings probe for a server at the
               start, and libjack would report the failed probe on stderr.
   sigterm     a run started with JACK, in which "Voice Darth" is picked in the window's preset
-  sighup      selector (sigterm), the bypass button is clicked (sighup) or "Voice Smurfs" is picked
-  sigint      (sigint), then ended by that signal, must quit as its close button quits: exit
+  sighup      selector (sigterm), the bypass button is clicked and "25" typed into the Dry/Wet
+  sigint      knob's entry, left open without Return (sighup), or "Voice Smurfs" is picked
+              (sigint), then ended by that signal, must quit as its close button quits: exit
               status 0; its JACK client closes itself, so its ports are gone while the process
               still runs (the JACK server, verbose, logs whether a client closed itself or was
               removed after its process had died); and the settings file then holds the run's
               change in the plug-in's state (its preset index and the preset document's parameter
-              values, and the bypass). The sighup run changes only the bypass: the preset its
-              saved state names is the one the sigterm run saved, which it started with.
+              values, the bypass, and the typed Dry/Wet, since the window's going ends the entry
+              as a loss of focus does). The sighup run changes only the bypass and Dry/Wet: the
+              preset its saved state names is the one the sigterm run saved, which it started with.
   second-signal  a quit that hangs: the JACK server is stopped (SIGSTOP, as a server that died
   time-limit  leaves its clients waiting) before the signal, so closing the audio device never
               ends. A second SIGTERM a second after the first (second-signal), or the time limit
@@ -63,7 +65,7 @@ import xml.etree.ElementTree as ElementTree
 from dataclasses import dataclass
 from pathlib import Path
 
-from editor_layout import BYPASS_BUTTON, EDITOR_SIZE, PRESET_SELECTOR, factory_preset_document, \
+from editor_layout import BYPASS_BUTTON, DRY_WET_KNOB, EDITOR_SIZE, PRESET_SELECTOR, factory_preset_document, \
     factory_preset_names, preset_list_item
 from private_servers import ProcessGroup, start_jack_server, start_x_server, stop_process
 from scripted_checks import Check, CheckResult, run_checks
@@ -97,6 +99,9 @@ class SignalRun:
     clicks_bypass: bool
     saved_preset: str
     saved_bypass: bool
+    # Typed into the Dry/Wet knob's entry, which is still open when the signal comes; it must be
+    # the saved Dry/Wet.
+    typed_dry_wet: str | None = None
     # A quit that hangs: the JACK server stopped before the signals, and what must end the process
     # then (the message it prints).
     hangs_with_message: str | None = None
@@ -107,7 +112,7 @@ SIGNAL_RUNS = [
     SignalRun("sigterm", [signal.SIGTERM], "Voice Darth", False, "Voice Darth", False),
     # A closed terminal: the run starts with the preset the run before saved, and its bypass click
     # must be saved with it.
-    SignalRun("sighup", [signal.SIGHUP], None, True, "Voice Darth", True),
+    SignalRun("sighup", [signal.SIGHUP], None, True, "Voice Darth", True, typed_dry_wet="25"),
     # Ctrl+C.
     SignalRun("sigint", [signal.SIGINT], "Voice Smurfs", False, "Voice Smurfs", False),
     # A quit that hangs, ended by a second `kill`, or by the time limit after one Ctrl+C.
@@ -213,14 +218,15 @@ class StandaloneSession:
     def xdotool(self, *args: str):
         subprocess.run(["xdotool", *args], env=self.env, check=True, stdout=subprocess.DEVNULL)
 
-    def click(self, geometry: tuple[int, int, int, int], editor_position: tuple[int, int], settle: float = 0.3):
-        """A click at `editor_position` in the plug-in's window, which the Standalone shows at its
-        design size along the bottom of its own window (under the title bar and the notice that
-        the input is muted)."""
+    def click(self, geometry: tuple[int, int, int, int], editor_position: tuple[int, int], settle: float = 0.3,
+              repeat: int = 1):
+        """A click (`repeat` 2: a double click) at `editor_position` in the plug-in's window, which
+        the Standalone shows at its design size along the bottom of its own window (under the title
+        bar and the notice that the input is muted)."""
         x, y, _, height = geometry
         self.xdotool("mousemove", str(x + editor_position[0]), str(y + height - EDITOR_SIZE[1] + editor_position[1]))
         time.sleep(settle)
-        self.xdotool("click", "1")
+        self.xdotool("click", "--repeat", str(repeat), "--delay", "80", "1")
 
     def jack_ports(self) -> list[str]:
         listing = subprocess.run(["jack_lsp"], env=self.env, capture_output=True, text=True).stdout
@@ -321,6 +327,10 @@ class StandaloneSession:
                 self.click(geometry, preset_list_item(run.picked_preset))
             if run.clicks_bypass:
                 self.click(geometry, BYPASS_BUTTON)
+            if run.typed_dry_wet is not None:
+                self.click(geometry, DRY_WET_KNOB, repeat=2)
+                time.sleep(0.3)
+                self.xdotool("type", "--delay", "40", run.typed_dry_wet)
             time.sleep(0.5)
             self.screenshot(f"{run.name}-changed.png")
 
@@ -416,12 +426,16 @@ def saved_state_faults(path: Path, run: SignalRun) -> tuple[list[str], str]:
     document = ElementTree.parse(factory_preset_document(run.saved_preset)).getroot()
     expected = {p.get("id"): float(p.get("value")) for p in document.iter("PARAM")}
     expected["bypass"] = 1.0 if run.saved_bypass else 0.0
+    if run.typed_dry_wet is not None:
+        expected["dryWet"] = float(run.typed_dry_wet)
     differing = [f"{name} = {saved_values.get(name)} (expected {value:g})" for name, value in expected.items()
                  if saved_values.get(name) is None or abs(saved_values[name] - value) > 1e-4]
     if differing:
         faults.append(f"saved parameters differ: {', '.join(differing)}")
     summary = (f"preset {saved_preset!r} (index {index}) with the {len(expected)} values of its document, "
                f"bypass {'on' if run.saved_bypass else 'off'}")
+    if run.typed_dry_wet is not None:
+        summary += f", Dry/Wet {saved_values.get('dryWet')} as typed"
     return faults, summary
 
 

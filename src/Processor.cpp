@@ -1,6 +1,7 @@
 #include "Processor.h"
 
 #include "BoundedValueTreeReader.h"
+#include "EndTextEntries.h"
 #include "ProcessorState.h"
 #include "ProductVersion.h"
 #include "PulseWaveSound.h"
@@ -200,6 +201,13 @@ void Processor::changeProgramName (int, const juce::String&)
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // The Standalone asks for its state only to save it as its window closes or it quits (a
+    // close through the window manager, logout, a signal), before the window goes: a value still
+    // being typed into a knob counts as entered then, as the window's going does in a host.
+    if (wrapperType == wrapperType_Standalone && juce::MessageManager::existsAndIsCurrentThread())
+        if (auto* editor = getActiveEditor())
+            endTextEntriesAsOnFocusLoss (*editor);
+
     const ProcessingSuspension::Scope suspension (stateSuspension);
     storeProcessorState (parameters, destData);
 }
