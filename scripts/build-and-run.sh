@@ -82,7 +82,7 @@ if [ "$(id -u)" -eq 0 ]; then
     if [ ${#not_roots[@]} -gt 0 ]; then
       from="the environment"
       [ -z "$sudo_user" ] || from="$sudo_user's environment, which sudo kept"
-      say "Root's own home, $HOME, and root's own folders under it are used, not these from $from:" \
+      say "Root's own home, $HOME, and root's own folders under it are used, not these from" "$from:" \
           "${not_roots[@]/#/  }"
     fi
   elif [ -n "$sudo_user" ] && runuser -u "$sudo_user" -- test -w .; then
