@@ -191,4 +191,14 @@ function(quoral_mend_vst3_wrapper vst3_target)
     endforeach()
     set_property(SOURCE "${mended_source}" TARGET_DIRECTORY ${vst3_target}
         APPEND PROPERTY INCLUDE_DIRECTORIES "${client_folder}/VST3")
+
+    # The wrapper compiles the VST3 SDK's sources into itself, and in a link-time optimised build
+    # GCC 12 inlines one of them (fstring.cpp's multiByteToWideString) into a constant-propagated
+    # copy and warns, at the link, that a memcpy's bound exceeds the largest object, a warning
+    # about the SDK's code that looked like an error of the build in every Release build's output.
+    # A warning given at the link cannot be switched off for one file, so this file alone (the
+    # wrapper and the SDK, none of our code) stays out of the link-time optimisation, and the
+    # warning is switched off for it; everything else keeps both.
+    set_property(SOURCE "${mended_source}" TARGET_DIRECTORY ${vst3_target}
+        APPEND PROPERTY COMPILE_OPTIONS -fno-lto -Wno-stringop-overflow)
 endfunction()
