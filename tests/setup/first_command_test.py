@@ -110,6 +110,11 @@ STAND_INS = {
                'exec setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups env HOME="$USER_HOME" "$@"\n',
 }
 
+def files_of_root(*folders: Path) -> list[Path]:
+    """Whatever inside `folders` belongs to root."""
+    return [path for folder in folders for path in folder.rglob("*") if path.stat().st_uid == 0]
+
+
 class Run:
     def __init__(self, result: subprocess.CompletedProcess, calls: list[str]):
         self.status = result.returncode
@@ -257,8 +262,7 @@ class FirstCommandTest(unittest.TestCase):
                 self.assertIn(f"Building and installing QUORAL as {UNPRIVILEGED}, who ran sudo and owns this checkout",
                               run.output)
                 self.assert_built_as(run, UNPRIVILEGED, self.user_home)
-                roots = [path for path in self.checkout.rglob("*") if path.stat().st_uid == 0]
-                self.assertEqual(roots, [], "root left files in the user's checkout")
+                self.assertEqual(files_of_root(self.checkout), [], "root left files in the user's checkout")
 
     @unittest.skipUnless(IS_ROOT, "needs root")
     def test_as_root_in_another_users_checkout_it_installs_the_packages_and_stops_before_building(self):
@@ -311,9 +315,7 @@ class FirstCommandTest(unittest.TestCase):
             if call.endswith("uid=0"):
                 self.assertNotIn(str(self.user_home), call)
                 self.assertNotIn(str(runtime), call)
-        roots = [path for folder in (self.user_home, runtime) for path in folder.rglob("*")
-                 if path.stat().st_uid == 0]
-        self.assertEqual(roots, [], "root left files in the user's home or runtime folder")
+        self.assertEqual(files_of_root(self.user_home, runtime), [], "root left files in the user's home or runtime folder")
         self.assertTrue((self.user_home / ".lv2" / "QUORAL.lv2").is_dir(), "root removed the user's own install")
         self.assertTrue((self.home / ".cache" / "ccache" / "tmp").is_dir(), "ccache had no folders of root's")
 
