@@ -110,6 +110,7 @@ STAND_INS = {
                'exec setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups env HOME="$USER_HOME" "$@"\n',
 }
 
+
 def files_of_root(*folders: Path) -> list[Path]:
     """Whatever inside `folders` belongs to root."""
     return [path for folder in folders for path in folder.rglob("*") if path.stat().st_uid == 0]
